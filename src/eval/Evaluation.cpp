@@ -1,0 +1,185 @@
+#include "Evaluation.h"
+
+#include "RegexTables.h"
+#include "WideText.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Stack left unused below the matcher: the compiler's recursion is not
+// guarded, and grows with the pattern.
+constexpr std::size_t kBaseReserve = std::size_t{1} << 20;
+constexpr std::size_t kReservePerPatternChar = 2048;
+
+std::locale MakeEngineLocale()
+{
+    try {
+        std::locale user("");
+        if (user.name() != "C" && user.name() != "POSIX")
+            return user;
+    } catch (const std::runtime_error&) {
+    }
+    try {
+        return std::locale("C.UTF-8");
+    } catch (const std::runtime_error&) {
+    }
+    return std::locale::classic();
+}
+
+std::wregex Compile(const std::wstring& pattern, const EvaluationRequest& request)
+{
+    auto flags = kGrammars[static_cast<std::size_t>(request.grammarIndex)].option;
+    if (request.ignoreCase)
+        flags |= std::regex_constants::icase;
+    std::wregex expression;
+    expression.imbue(EngineLocale());
+    expression.assign(pattern, flags);
+    return expression;
+}
+
+// Appends one match with its groups; offsets are relative to the whole subject.
+void Record(const GuardedMatch& results, const std::u16string& subject, const WideText& wide, MatchResultStore& store)
+{
+    const wchar_t* origin = wide.Wide().data();
+    auto u16At = [&](GuardedIterator it) { return wide.ToUtf16(static_cast<std::size_t>(it.base() - origin)); };
+    auto textOf = [&](std::int32_t from, std::int32_t to) {
+        return subject.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    };
+
+    const auto& whole = results[0];
+    std::int32_t start = u16At(whole.first);
+    std::u16string text = textOf(start, u16At(whole.second));
+
+    std::size_t groups = results.size() - 1;
+    std::vector<std::u16string> texts;
+    std::vector<std::int32_t> positions;
+    std::vector<std::int32_t> matched;
+    texts.reserve(groups);
+    positions.reserve(groups);
+    matched.reserve(groups);
+    auto length = static_cast<std::int32_t>(subject.size());
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const auto& sub = results[i];
+        if (sub.matched) {
+            std::int32_t from = u16At(sub.first);
+            texts.push_back(textOf(from, u16At(sub.second)));
+            positions.push_back(from);
+            matched.push_back(1);
+        } else {
+            texts.emplace_back();
+            positions.push_back(length);
+            matched.push_back(0);
+        }
+    }
+    store.AppendMatch(std::move(text), start, std::move(texts), std::move(positions), std::move(matched));
+}
+
+} // namespace
+
+std::u16string StripWhitespace(std::u16string pattern)
+{
+    for (char16_t c : {u' ', u'\t', u'\r', u'\n'})
+        pattern.erase(std::remove(pattern.begin(), pattern.end(), c), pattern.end());
+    return pattern;
+}
+
+std::u16string RegexErrorText(std::regex_constants::error_type code)
+{
+    return u"Error:\r\nregular expression error\r\n" + GetRegexErrorMessage(code);
+}
+
+const std::locale& EngineLocale()
+{
+    static const std::locale locale = MakeEngineLocale();
+    return locale;
+}
+
+void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
+                   const WideText& wide, MatchResultStore& store)
+{
+    const std::wstring& w = wide.Wide();
+    GuardedIterator begin(w.data()), end(w.data() + w.size());
+    if (!std::regex_match(begin, end, results, expression))
+        return;
+    Record(results, subject, wide, store);
+    store.m_matchPositions.back() = 0;
+}
+
+void RunSearch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
+               const WideText& wide, MatchResultStore& store)
+{
+    const std::wstring& w = wide.Wide();
+    const std::size_t len = w.size();
+    std::size_t pos = 0;
+    while (pos < len) {
+        GuardedIterator from(w.data() + pos), end(w.data() + len);
+        if (!std::regex_search(from, end, results, expression))
+            return;
+        Record(results, subject, wide, store);
+        auto p = static_cast<std::size_t>(results[0].first - from);
+        auto l = static_cast<std::size_t>(results[0].matched ? results[0].length() : 0);
+        pos += p + (l > 0 ? l : 1);
+    }
+}
+
+EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits)
+{
+    EvaluationResult result;
+    std::u16string pattern = request.ignoreWhitespace ? StripWhitespace(request.pattern) : request.pattern;
+    result.offeredPattern = pattern;
+    store.ClearVectors();
+
+    if (request.subject.empty() || pattern.empty()) {
+        bool subjectMissing = request.subject.empty();
+        result.outcome = subjectMissing ? EvaluationOutcome::EmptySubject : EvaluationOutcome::EmptyPattern;
+        result.matchPaneText = subjectMissing ? kEmptySubjectMessage : kEmptyPatternMessage;
+        store.ClearIndices();
+        return result;
+    }
+
+    bool compiled = false;
+    try {
+        std::size_t reserve = kBaseReserve + pattern.size() * kReservePerPatternChar;
+        if (reserve > limits.stackBytes / 2)
+            throw std::regex_error(std::regex_constants::error_space);
+        RunGuarded(limits, reserve, [&] {
+            WideText widePattern(pattern);
+            std::wregex expression;
+            try {
+                expression = Compile(widePattern.Wide(), request);
+            } catch (const std::bad_alloc&) {
+                throw std::regex_error(std::regex_constants::error_space);
+            }
+            compiled = true;
+            WideText wideSubject(request.subject);
+            GuardedMatch results;
+            try {
+                if (request.exactMode)
+                    RunExactMatch(results, expression, request.subject, wideSubject, store);
+                else
+                    RunSearch(results, expression, request.subject, wideSubject, store);
+            } catch (const std::bad_alloc&) {
+                store.ClearVectors();
+                throw std::regex_error(std::regex_constants::error_stack);
+            }
+        });
+    } catch (const std::regex_error& error) {
+        store.ClearVectors();
+        store.ClearIndices();
+        if (compiled)
+            store.m_exactMode = request.exactMode;
+        result.outcome = EvaluationOutcome::RegexError;
+        result.errorCode = error.code();
+        result.matchPaneText = RegexErrorText(error.code());
+        return result;
+    }
+
+    store.m_exactMode = request.exactMode;
+    store.m_lastPattern = pattern;
+    store.m_lastSubject = request.subject;
+    store.SelectFirst();
+    result.matchPaneText = store.m_currentMatch == -1 ? std::u16string() : store.m_matchTexts.front();
+    return result;
+}

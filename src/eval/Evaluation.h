@@ -1,0 +1,51 @@
+#pragma once
+
+#include "GuardedEngine.h"
+#include "MatchResultStore.h"
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+
+class WideText;
+
+// What the dialog's controls hold when Exact Match or Search is pressed.
+struct EvaluationRequest {
+    std::u16string pattern;
+    std::u16string subject;
+    int grammarIndex = 0;
+    bool ignoreCase = false;
+    bool ignoreWhitespace = false;
+    bool exactMode = false;
+};
+
+enum class EvaluationOutcome { Completed, EmptySubject, EmptyPattern, RegexError };
+
+struct EvaluationResult {
+    EvaluationOutcome outcome = EvaluationOutcome::Completed;
+    std::u16string offeredPattern; // for the recent list, after whitespace removal
+    std::u16string matchPaneText;  // the current match's text, "" or an error text
+    std::optional<std::regex_constants::error_type> errorCode;
+};
+
+inline constexpr std::u16string_view kEmptySubjectMessage = u"Error: Please enter a string.";
+inline constexpr std::u16string_view kEmptyPatternMessage = u"Error: Please enter a regular expression.";
+
+// Removes every space, then tab, then CR, then LF.
+std::u16string StripWhitespace(std::u16string pattern);
+
+std::u16string RegexErrorText(std::regex_constants::error_type code);
+
+// The locale the expressions are imbued with: the user's, else C.UTF-8, else classic.
+const std::locale& EngineLocale();
+
+// Runs the whole evaluation: validation, compile, run, record, first selection.
+// The store keeps the previous run's record when the input is rejected.
+EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits = {});
+
+// The two runs, on a compiled expression and the subject in both encodings.
+void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
+                   const WideText& wide, MatchResultStore& store);
+void RunSearch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
+               const WideText& wide, MatchResultStore& store);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <regex>
+
+// libstdc++'s matcher recurses once per character or so; a long subject
+// would overflow any fixed stack and kill the process. The engine therefore
+// runs on a thread with a large stack, and reads the subject through
+// GuardedIterator, which turns a nearly exhausted stack into
+// regex_error(error_stack) instead of a crash.
+namespace stack_guard {
+
+// Lowest stack address the engine may use on this thread; 0 means unguarded.
+inline thread_local std::uintptr_t t_limit = 0;
+
+[[noreturn]] void ThrowExhausted();
+
+inline void Check()
+{
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < t_limit) [[unlikely]]
+        ThrowExhausted();
+}
+
+} // namespace stack_guard
+
+class GuardedIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = wchar_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const wchar_t*;
+    using reference = const wchar_t&;
+
+    GuardedIterator() = default;
+    explicit GuardedIterator(const wchar_t* p) : m_p(p) {}
+
+    const wchar_t* base() const { return m_p; }
+
+    // The matcher dereferences or compares at nearly every step of its
+    // recursion, so these are where the stack is checked.
+    reference operator*() const
+    {
+        stack_guard::Check();
+        return *m_p;
+    }
+    reference operator[](difference_type n) const
+    {
+        stack_guard::Check();
+        return m_p[n];
+    }
+    friend bool operator==(GuardedIterator a, GuardedIterator b)
+    {
+        stack_guard::Check();
+        return a.m_p == b.m_p;
+    }
+    friend auto operator<=>(GuardedIterator a, GuardedIterator b) { return a.m_p <=> b.m_p; }
+
+    GuardedIterator& operator++() { ++m_p; return *this; }
+    GuardedIterator operator++(int) { auto t = *this; ++m_p; return t; }
+    GuardedIterator& operator--() { --m_p; return *this; }
+    GuardedIterator operator--(int) { auto t = *this; --m_p; return t; }
+    GuardedIterator& operator+=(difference_type n) { m_p += n; return *this; }
+    GuardedIterator& operator-=(difference_type n) { m_p -= n; return *this; }
+    friend GuardedIterator operator+(GuardedIterator a, difference_type n) { return a += n; }
+    friend GuardedIterator operator+(difference_type n, GuardedIterator a) { return a += n; }
+    friend GuardedIterator operator-(GuardedIterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(GuardedIterator a, GuardedIterator b) { return a.m_p - b.m_p; }
+
+private:
+    const wchar_t* m_p = nullptr;
+};
+
+using GuardedMatch = std::match_results<GuardedIterator>;
+
+struct EngineLimits {
+    // Reserved, not committed: only the pages the engine touches cost memory.
+    std::size_t stackBytes = std::size_t{1} << 30;
+};
+
+// Runs work on a thread whose stack is guarded as above, with about
+// reserveBytes of stack left unused for the compiler and unwinding; an
+// exception thrown by work is rethrown here. When no such thread can be made
+// the work runs here, guarded by this thread's own stack.
+void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work);

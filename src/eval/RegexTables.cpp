@@ -1,0 +1,65 @@
+#include "RegexTables.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+struct ErrorEntry {
+    std::regex_constants::error_type code;
+    std::string_view name;
+    std::u16string_view message;
+};
+
+namespace rc = std::regex_constants;
+
+constexpr std::array<ErrorEntry, 13> kErrors{{
+    {rc::error_collate, "error_collate", u"The expression contained an invalid collating element name"},
+    {rc::error_ctype, "error_ctype", u"The expression contained an invalid character class name"},
+    {rc::error_escape, "error_escape", u"The expression contained an invalid escape sequence"},
+    {rc::error_backref, "error_backref", u"The expression contained an invalid back reference"},
+    {rc::error_brack, "error_brack", u"The expression contained an unmatched '[' or ']'"},
+    {rc::error_paren, "error_paren", u"The expression contained an unmatched '(' or ')'"},
+    {rc::error_brace, "error_brace", u"The expression contained an unmatched '{' or '}'"},
+    {rc::error_badbrace, "error_badbrace", u"The expression contained an invalid count in a { } expression"},
+    {rc::error_range, "error_range", u"The expression contained an invalid character range specifier"},
+    {rc::error_space, "error_space",
+     u"Parsing a regular expression failed because there were not enough resources available"},
+    {rc::error_badrepeat, "error_badrepeat",
+     u"A repeat expression (one of '*', '?', '+', '{' in most contexts) was not preceded by an expression"},
+    {rc::error_complexity, "error_complexity", u"An attempted match failed because it was too complex."},
+    {rc::error_stack, "error_stack", u"An attempted match failed because there was not enough memory available"},
+}};
+
+const ErrorEntry* FindError(rc::error_type code)
+{
+    auto it = std::find_if(kErrors.begin(), kErrors.end(), [code](const ErrorEntry& e) { return e.code == code; });
+    return it == kErrors.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::optional<int> FindGrammar(std::string_view name)
+{
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    for (std::size_t i = 0; i < kGrammars.size(); ++i)
+        if (lower(kGrammars[i].name) == lower(name))
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::u16string GetRegexErrorMessage(rc::error_type code)
+{
+    const ErrorEntry* e = FindError(code);
+    return e ? std::u16string(e->message) : u"Unspecified error";
+}
+
+std::string_view RegexErrorCodeName(rc::error_type code)
+{
+    const ErrorEntry* e = FindError(code);
+    return e ? e->name : std::string_view{};
+}

@@ -1,0 +1,42 @@
+#include "WideText.h"
+
+namespace {
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+WideText::WideText(std::u16string_view utf16)
+{
+    if constexpr (sizeof(wchar_t) == 2) {
+        m_wide.assign(utf16.begin(), utf16.end());
+        return;
+    }
+    bool hasPairs = false;
+    for (std::size_t i = 0; i + 1 < utf16.size(); ++i)
+        if (IsHigh(utf16[i]) && IsLow(utf16[i + 1])) {
+            hasPairs = true;
+            break;
+        }
+    if (!hasPairs) {
+        m_wide.assign(utf16.begin(), utf16.end());
+        return;
+    }
+    m_wide.reserve(utf16.size());
+    m_utf16Offsets.reserve(utf16.size() + 1);
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        m_utf16Offsets.push_back(static_cast<std::uint32_t>(i));
+        char16_t c = utf16[i];
+        if (IsHigh(c) && i + 1 < utf16.size() && IsLow(utf16[i + 1])) {
+            char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            m_wide.push_back(static_cast<wchar_t>(cp));
+            ++i;
+        } else {
+            m_wide.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    m_utf16Offsets.push_back(static_cast<std::uint32_t>(utf16.size()));
+}
+
+std::wstring ToWide(std::u16string_view utf16) { return WideText(utf16).Wide(); }

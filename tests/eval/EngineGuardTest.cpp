@@ -1,0 +1,47 @@
+#include "eval/Evaluation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StackGuard, DeepRecursionBecomesAnErrorNotACrash)
+{
+    std::u16string subject(200000, u'x');
+    MatchResultStore store;
+    Evaluate({u"a", u"a", 0, false, false, false}, store);
+
+    EngineLimits small{std::size_t{8} << 20};
+    EvaluationResult r = Evaluate({u"(.|\\n)*", subject, 0, false, false, false}, store, small);
+    EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
+    EXPECT_EQ(r.errorCode, std::regex_constants::error_stack);
+    EXPECT_EQ(r.matchPaneText, RegexErrorText(std::regex_constants::error_stack));
+    EXPECT_EQ(store.MatchCount(), 0);
+    EXPECT_EQ(store.m_currentMatch, -1);
+    EXPECT_EQ(store.m_lastSubject, u"a");
+
+    // The program goes on: the next evaluation works.
+    r = Evaluate({u"x+", u"axxb", 0, false, false, false}, store, small);
+    EXPECT_EQ(r.outcome, EvaluationOutcome::Completed);
+    EXPECT_EQ(store.m_matchTexts, std::vector<std::u16string>{u"xx"});
+}
+
+TEST(StackGuard, DefaultStackCarriesLongSubjects)
+{
+    std::u16string subject(200000, u'x');
+    MatchResultStore store;
+    EvaluationResult r = Evaluate({u"(.|\\n)*", subject, 0, false, false, false}, store);
+    ASSERT_EQ(r.outcome, EvaluationOutcome::Completed);
+    ASSERT_EQ(store.MatchCount(), 1);
+    EXPECT_EQ(store.m_matchTexts[0].size(), subject.size());
+}
+
+TEST(StackGuard, HugePatternIsRefusedInWords)
+{
+    MatchResultStore store;
+    EngineLimits small{std::size_t{8} << 20};
+    EvaluationResult r = Evaluate({std::u16string(4000, u'a'), u"a", 0, false, false, false}, store, small);
+    EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
+    EXPECT_EQ(r.errorCode, std::regex_constants::error_space);
+}
+
+} // namespace

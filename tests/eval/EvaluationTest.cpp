@@ -1,0 +1,185 @@
+#include "TestText.h"
+#include "eval/Evaluation.h"
+#include "eval/RegexTables.h"
+
+#include <gtest/gtest.h>
+
+namespace rc = std::regex_constants;
+
+namespace {
+
+EvaluationRequest Search(std::u16string pattern, std::u16string subject)
+{
+    return {std::move(pattern), std::move(subject), 0, false, false, false};
+}
+
+TEST(Validation, SubjectIsTestedBeforePatternAndTheStoreKeepsTheLastRun)
+{
+    MatchResultStore store;
+    Evaluate(Search(u"a", u"a"), store);
+    ASSERT_EQ(store.MatchCount(), 1);
+
+    struct Case {
+        std::u16string pattern, subject;
+        bool ignoreWhitespace;
+        std::u16string_view message;
+        std::u16string offered;
+    } cases[] = {
+        {u"", u"", false, kEmptySubjectMessage, u""},
+        {u"a", u"", false, kEmptySubjectMessage, u"a"},
+        {u"", u"x", false, kEmptyPatternMessage, u""},
+        {u" \t\r\n ", u"x", true, kEmptyPatternMessage, u""},
+    };
+    for (const Case& c : cases) {
+        EvaluationRequest request = Search(c.pattern, c.subject);
+        request.ignoreWhitespace = c.ignoreWhitespace;
+        request.exactMode = true;
+        EvaluationResult r = Evaluate(request, store);
+        EXPECT_EQ(r.matchPaneText, c.message);
+        EXPECT_EQ(r.offeredPattern, c.offered);
+        EXPECT_EQ(store.MatchCount(), 0);
+        EXPECT_EQ(store.m_currentMatch, -1);
+        EXPECT_EQ(store.m_lastPattern, u"a");
+        EXPECT_EQ(store.m_lastSubject, u"a");
+        EXPECT_FALSE(store.m_exactMode);
+    }
+}
+
+TEST(Whitespace, RemovedEverywhereBeforeCompiling)
+{
+    MatchResultStore store;
+    EvaluationRequest request = Search(u"a b\t\r\n", u"xab");
+    request.ignoreWhitespace = true;
+    EvaluationResult r = Evaluate(request, store);
+    EXPECT_EQ(r.offeredPattern, u"ab");
+    EXPECT_EQ(store.m_lastPattern, u"ab");
+    EXPECT_EQ(store.m_matchPositions, std::vector<int32_t>{1});
+
+    // 'a\ b' becomes 'a\b': a word boundary between a and b never holds.
+    request = Search(u"a\\ b", u"ab");
+    request.ignoreWhitespace = true;
+    Evaluate(request, store);
+    EXPECT_EQ(store.MatchCount(), 0);
+    // Other white space, such as a no-break space, stays.
+    EXPECT_EQ(StripWhitespace(u"a\u00A0b"), u"a\u00A0b");
+}
+
+TEST(Options, IgnoreCaseFoldsNonAsciiLetters)
+{
+    MatchResultStore store;
+    EvaluationRequest request = Search(u"A", u"aA");
+    request.ignoreCase = true;
+    Evaluate(request, store);
+    EXPECT_EQ(store.MatchCount(), 2);
+
+    request = Search(u"\u00C9t\u00E9", u"\u00E9T\u00C9");
+    request.ignoreCase = true;
+    Evaluate(request, store);
+    EXPECT_EQ(store.MatchCount(), 1);
+
+    Evaluate(Search(u"[[:alpha:]]+", u"1\u00E9\u00DF2"), store);
+    ASSERT_EQ(store.MatchCount(), 1);
+    EXPECT_EQ(store.m_matchTexts[0], u"\u00E9\u00DF");
+}
+
+TEST(Record, ModeIsSetOnlyOnceThePatternCompiles)
+{
+    MatchResultStore store;
+    EvaluationRequest exact = Search(u"(", u"a");
+    exact.exactMode = true;
+    EvaluationResult r = Evaluate(exact, store);
+    EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
+    EXPECT_FALSE(store.m_exactMode);
+    EXPECT_TRUE(store.m_lastPattern.empty());
+
+    exact.pattern = u"x";
+    r = Evaluate(exact, store);
+    EXPECT_EQ(r.outcome, EvaluationOutcome::Completed);
+    EXPECT_TRUE(store.m_exactMode);
+    EXPECT_EQ(store.MatchCount(), 0);
+    EXPECT_EQ(store.m_currentMatch, -1);
+    EXPECT_EQ(store.m_lastPattern, u"x");
+    EXPECT_EQ(store.m_lastSubject, u"a");
+    EXPECT_EQ(r.matchPaneText, u"");
+}
+
+TEST(Record, SearchingTwiceGivesTheSameStore)
+{
+    MatchResultStore first, second;
+    Evaluate(Search(u"(a)|b", u"abab"), first);
+    second = first;
+    Evaluate(Search(u"(a)|b", u"abab"), second);
+    EXPECT_EQ(second.m_matchTexts, first.m_matchTexts);
+    EXPECT_EQ(second.m_groupPositions, first.m_groupPositions);
+    EXPECT_EQ(second.m_currentMatch, 0);
+    EXPECT_EQ(second.m_currentGroup, 0);
+}
+
+TEST(Errors, ThreeLineTextForEveryCode)
+{
+    const std::pair<rc::error_type, std::u16string_view> table[] = {
+        {rc::error_collate, u"The expression contained an invalid collating element name"},
+        {rc::error_ctype, u"The expression contained an invalid character class name"},
+        {rc::error_escape, u"The expression contained an invalid escape sequence"},
+        {rc::error_backref, u"The expression contained an invalid back reference"},
+        {rc::error_brack, u"The expression contained an unmatched '[' or ']'"},
+        {rc::error_paren, u"The expression contained an unmatched '(' or ')'"},
+        {rc::error_brace, u"The expression contained an unmatched '{' or '}'"},
+        {rc::error_badbrace, u"The expression contained an invalid count in a { } expression"},
+        {rc::error_range, u"The expression contained an invalid character range specifier"},
+        {rc::error_space, u"Parsing a regular expression failed because there were not enough resources available"},
+        {rc::error_badrepeat,
+         u"A repeat expression (one of '*', '?', '+', '{' in most contexts) was not preceded by an expression"},
+        {rc::error_complexity, u"An attempted match failed because it was too complex."},
+        {rc::error_stack, u"An attempted match failed because there was not enough memory available"},
+        {static_cast<rc::error_type>(99), u"Unspecified error"},
+    };
+    for (auto [code, message] : table) {
+        EXPECT_EQ(GetRegexErrorMessage(code), message);
+        EXPECT_EQ(RegexErrorText(code), u"Error:\r\nregular expression error\r\n" + std::u16string(message));
+    }
+}
+
+TEST(Errors, PatternsRejectedByTheFacility)
+{
+    // The codes are this platform's own: libstdc++ reports a leading '*' as a
+    // parenthesis error and an unknown class name as a collating one.
+    const std::pair<std::u16string, rc::error_type> table[] = {
+        {u"(", rc::error_paren},          {u"[a", rc::error_brack},           {u"a{1", rc::error_brace},
+        {u"a{2,1}", rc::error_badbrace},  {u"[b-a]", rc::error_range},        {u"*a", rc::error_paren},
+        {u"(a)\\2", rc::error_backref},   {u"[[:nope:]]", rc::error_collate}, {u"[[.nope.]]", rc::error_collate},
+        {u"a\\", rc::error_escape},       {u"x{99999}", rc::error_space},
+    };
+    for (const auto& [pattern, code] : table) {
+        SCOPED_TRACE(Narrow(pattern));
+        MatchResultStore store;
+        EvaluationResult r = Evaluate(Search(pattern, u"abc"), store);
+        EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
+        ASSERT_TRUE(r.errorCode.has_value());
+        EXPECT_EQ(*r.errorCode, code);
+        EXPECT_EQ(r.matchPaneText, RegexErrorText(code));
+        EXPECT_EQ(r.offeredPattern, pattern);
+        EXPECT_EQ(store.MatchCount(), 0);
+    }
+}
+
+TEST(Grammars, TableFollowsTheLanguageList)
+{
+    const char* names[] = {"ECMAScript", "BRE", "ERE", "awk", "grep", "egrep"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(kGrammars[i].name, names[i]);
+        EXPECT_EQ(FindGrammar(names[i]), i);
+    }
+    EXPECT_EQ(FindGrammar("ecmascript"), 0);
+    EXPECT_EQ(FindGrammar("EGREP"), 5);
+    EXPECT_FALSE(FindGrammar("perl").has_value());
+
+    // A grep pattern splits alternatives at line feeds; BRE takes '+' literally.
+    MatchResultStore store;
+    Evaluate({u"a+", u"aa+", 1, false, false, false}, store);
+    EXPECT_EQ(store.m_matchTexts, std::vector<std::u16string>{u"a+"});
+    Evaluate({u"a+", u"aa+", 2, false, false, false}, store);
+    EXPECT_EQ(store.m_matchTexts, std::vector<std::u16string>{u"aa"});
+}
+
+} // namespace
