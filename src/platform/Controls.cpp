@@ -1,0 +1,216 @@
+#include "Controls.h"
+
+#include "recent/RecentExpressions.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolTip>
+
+#include <vector>
+
+
+QString ToQString(const std::u16string& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string ToU16(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size()));
+}
+
+int CWnd::GetDlgCtrlID() const { return m_widget ? m_widget->property("dialogControlId").toInt() : 0; }
+
+void CWnd::ShowWindow(int command)
+{
+    if (m_widget)
+        m_widget->setVisible(command != SW_HIDE);
+}
+
+bool CWnd::IsWindowVisible() const { return m_widget && m_widget->isVisibleTo(m_widget->parentWidget()); }
+
+void CWnd::EnableWindow(bool enable)
+{
+    if (!m_widget || m_widget->isEnabled() == enable)
+        return;
+    // A control that loses its enabled state must not keep the focus.
+    if (!enable && m_widget->hasFocus() && m_widget->parentWidget())
+        m_widget->parentWidget()->setFocus(Qt::OtherFocusReason);
+    m_widget->setEnabled(enable);
+}
+
+bool CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled(); }
+
+void CWnd::SetFont(const QFont& font)
+{
+    if (m_widget)
+        m_widget->setFont(font);
+}
+
+QFont CWnd::GetFont() const { return m_widget ? m_widget->font() : QFont(); }
+
+void CStatic::SetWindowText(const std::u16string& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(m_widget.data()))
+        label->setText(ToQString(text));
+}
+
+std::u16string CStatic::GetWindowText() const
+{
+    auto* label = qobject_cast<QLabel*>(m_widget.data());
+    return label ? ToU16(label->text()) : std::u16string();
+}
+
+QAbstractButton* CButton::button() const { return qobject_cast<QAbstractButton*>(m_widget.data()); }
+
+int CButton::GetCheck() const { return button() && button()->isChecked() ? BST_CHECKED : BST_UNCHECKED; }
+
+void CButton::SetCheck(int state)
+{
+    if (button())
+        button()->setChecked(state == BST_CHECKED);
+}
+
+std::u16string CButton::GetWindowText() const { return button() ? ToU16(button()->text()) : std::u16string(); }
+
+QListWidget* CListBox::list() const { return qobject_cast<QListWidget*>(m_widget.data()); }
+
+QString CListBox::DisplayText(const QString& entry)
+{
+    QString shown = entry;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(u"\u21B5"));
+    shown.replace(QChar(u'\r'), QStringLiteral(u"\u21B5"));
+    shown.replace(QChar(u'\n'), QStringLiteral(u"\u21B5"));
+    shown.replace(QChar(u'\t'), QStringLiteral(u"\u2192"));
+    return shown;
+}
+
+int CListBox::AddString(const std::u16string& text)
+{
+    if (!list())
+        return -1;
+    QString entry = ToQString(text);
+    auto* item = new QListWidgetItem(DisplayText(entry));
+    item->setData(Qt::UserRole, entry);
+    item->setToolTip(entry.size() > 80 ? entry.left(2000) : QString());
+    list()->addItem(item);
+    return list()->count() - 1;
+}
+
+int CListBox::FindStringExact(int, const std::u16string& text) const
+{
+    // Every entry is compared; only whether one is found matters to callers.
+    std::vector<std::u16string> entries;
+    entries.reserve(static_cast<std::size_t>(GetCount()));
+    for (int i = 0; i < GetCount(); ++i)
+        entries.push_back(GetText(i));
+    return FindEntryIgnoringCase(entries, text);
+}
+
+int CListBox::GetCount() const { return list() ? list()->count() : 0; }
+
+int CListBox::GetCurSel() const
+{
+    if (!list())
+        return -1;
+    const auto selected = list()->selectedItems();
+    return selected.isEmpty() ? -1 : list()->row(selected.front());
+}
+
+std::u16string CListBox::GetText(int index) const
+{
+    QListWidgetItem* item = list() ? list()->item(index) : nullptr;
+    return item ? ToU16(item->data(Qt::UserRole).toString()) : std::u16string();
+}
+
+void CListBox::DeleteString(int index)
+{
+    if (list())
+        delete list()->takeItem(index);
+}
+
+void CListBox::ResetContent()
+{
+    if (list())
+        list()->clear();
+}
+
+QComboBox* CComboBox::combo() const { return qobject_cast<QComboBox*>(m_widget.data()); }
+
+int CComboBox::AddString(const std::u16string& text)
+{
+    if (!combo())
+        return -1;
+    combo()->addItem(ToQString(text));
+    return combo()->count() - 1;
+}
+
+int CComboBox::GetCurSel() const { return combo() ? combo()->currentIndex() : -1; }
+
+void CComboBox::SetCurSel(int index)
+{
+    if (combo())
+        combo()->setCurrentIndex(index);
+}
+
+int CComboBox::GetCount() const { return combo() ? combo()->count() : 0; }
+
+void CCmdUI::Enable(bool enable)
+{
+    if (m_pOther)
+        m_pOther->EnableWindow(enable);
+}
+
+bool CToolTipCtrl::Create(QWidget* parent)
+{
+    m_parent = parent;
+    return parent != nullptr;
+}
+
+void CToolTipCtrl::AddTool(QWidget* tool, const std::u16string& text)
+{
+    m_tool = tool;
+    m_text = ToQString(text);
+    Apply();
+}
+
+void CToolTipCtrl::Activate(bool active)
+{
+    m_active = active;
+    Apply();
+}
+
+void CToolTipCtrl::SetMaxTipWidth(int pixels)
+{
+    m_maxWidth = pixels;
+    Apply();
+}
+
+QString CToolTipCtrl::WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth)
+{
+    if (maxWidth <= 0)
+        return text;
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QChar(u' '), Qt::SkipEmptyParts)) {
+        QString candidate = line.isEmpty() ? word : line + QChar(u' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > maxWidth) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QChar(u'\n'));
+}
+
+void CToolTipCtrl::Apply()
+{
+    if (!m_tool)
+        return;
+    m_tool->setToolTip(m_active ? WrapText(m_text, QFontMetrics(QToolTip::font()), m_maxWidth) : QString());
+}

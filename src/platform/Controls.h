@@ -1,0 +1,116 @@
+#pragma once
+
+// A thin window-system layer on Qt Widgets: wrappers that attach to the
+// widgets a dialog template created and offer the operations the dialog uses.
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+
+class QAbstractButton;
+class QComboBox;
+class QListWidget;
+
+enum ShowCommand { SW_HIDE = 0, SW_SHOW = 5 };
+enum CheckState { BST_UNCHECKED = 0, BST_CHECKED = 1 };
+
+QString ToQString(const std::u16string& text);
+std::u16string ToU16(const QString& text);
+
+class CWnd {
+public:
+    virtual ~CWnd() = default;
+    virtual void Attach(QWidget* widget) { m_widget = widget; }
+    QWidget* widget() const { return m_widget; }
+    int GetDlgCtrlID() const;
+    void ShowWindow(int command);
+    bool IsWindowVisible() const;
+    void EnableWindow(bool enable);
+    bool IsWindowEnabled() const;
+    void SetFont(const QFont& font);
+    QFont GetFont() const;
+
+protected:
+    QPointer<QWidget> m_widget;
+};
+
+class CStatic : public CWnd {
+public:
+    void SetWindowText(const std::u16string& text);
+    std::u16string GetWindowText() const;
+};
+
+class CButton : public CWnd {
+public:
+    int GetCheck() const;
+    void SetCheck(int state);
+    std::u16string GetWindowText() const;
+
+private:
+    QAbstractButton* button() const;
+};
+
+// Entries keep their text exactly; the list shows line breaks as a mark so
+// that each entry stays on one line.
+class CListBox : public CWnd {
+public:
+    int AddString(const std::u16string& text);
+    // Index of an entry equal to text with case ignored, or -1.
+    int FindStringExact(int startAfter, const std::u16string& text) const;
+    int GetCount() const;
+    int GetCurSel() const;
+    std::u16string GetText(int index) const;
+    void DeleteString(int index);
+    void ResetContent();
+
+    static QString DisplayText(const QString& entry);
+
+private:
+    QListWidget* list() const;
+};
+
+class CComboBox : public CWnd {
+public:
+    int AddString(const std::u16string& text);
+    int GetCurSel() const;
+    void SetCurSel(int index);
+    int GetCount() const;
+
+private:
+    QComboBox* combo() const;
+};
+
+// Stands for one control during the idle refresh.
+class CCmdUI {
+public:
+    CCmdUI(CWnd* control, int id) : m_pOther(control), m_nID(id) {}
+    void Enable(bool enable = true);
+
+    CWnd* m_pOther;
+    int m_nID;
+};
+
+// One tool per control; the tip is broken into lines no wider than the
+// maximum width.
+class CToolTipCtrl {
+public:
+    bool Create(QWidget* parent);
+    void AddTool(QWidget* tool, const std::u16string& text);
+    void Activate(bool active);
+    void SetMaxTipWidth(int pixels);
+    bool IsCreated() const { return m_parent != nullptr; }
+
+    static QString WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth);
+
+private:
+    void Apply();
+
+    QWidget* m_parent = nullptr;
+    QPointer<QWidget> m_tool;
+    QString m_text;
+    bool m_active = false;
+    int m_maxWidth = -1;
+};

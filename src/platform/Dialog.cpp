@@ -1,0 +1,285 @@
+#include "Dialog.h"
+
+#include "RichEdit.h"
+#include "StaticControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
+{
+    control.Attach(exchange->m_dialog->GetDlgItem(id));
+}
+
+CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
+    : QDialog(parent), m_template(dialogTemplate)
+{
+    // A window of its own (own task-bar entry) that can be minimised but not resized or maximised.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(ToQString(std::u16string(m_template.caption)));
+    setFocusPolicy(Qt::NoFocus);
+    CreateControls();
+    const QRect client = MapDialogRect(0, 0, m_template.width, m_template.height);
+    setFixedSize(client.size());
+
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(0);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { OnKickIdle(); });
+}
+
+QRect CDialogEx::MapDialogRect(int x, int y, int width, int height) const
+{
+    const QFontMetrics metrics(font());
+    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    auto h = [baseX](int units) { return (units * baseX + 2) / 4; };
+    auto v = [baseY](int units) { return (units * baseY + 4) / 8; };
+    return QRect(h(x), v(y), h(x + width) - h(x), v(y + height) - v(y));
+}
+
+void CDialogEx::CreateControls()
+{
+    for (const ControlTemplate& row : m_template.controls) {
+        QWidget* widget = CreateControl(row);
+        if (!row.name.empty())
+            widget->setObjectName(QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size())));
+        widget->setProperty("dialogControlId", row.id);
+        QRect r = MapDialogRect(row.x, row.y, row.width, row.height);
+        if (row.style == ControlStyle::DropList)
+            r.setHeight(std::min(r.height(), widget->sizeHint().height()));
+        // The desktop font may be wider than the one the layout was drawn
+        // for: let a text grow to the right rather than be cut off.
+        const bool growsWithText = row.style == ControlStyle::CheckBox || row.style == ControlStyle::Label ||
+                                   row.style == ControlStyle::LabelCentredVertically;
+        if (growsWithText && widget->sizeHint().width() > r.width())
+            r.setWidth(std::min(widget->sizeHint().width(), MapDialogRect(0, 0, m_template.width, 0).width() - r.x()));
+        widget->setGeometry(r);
+        m_controls.push_back(widget);
+    }
+    // A group box only frames its neighbours; it must not hide them or take their clicks.
+    for (QWidget* widget : m_controls)
+        if (qobject_cast<QGroupBox*>(widget))
+            widget->lower();
+}
+
+QWidget* CDialogEx::CreateControl(const ControlTemplate& row)
+{
+    const QString text = ToQString(std::u16string(row.text));
+    QWidget* widget = nullptr;
+    switch (row.style) {
+    case ControlStyle::Label:
+    case ControlStyle::LabelCentredVertically: {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignLeft |
+                            (row.style == ControlStyle::Label ? Qt::AlignTop : Qt::AlignVCenter));
+        widget = label;
+        break;
+    }
+    case ControlStyle::Field: {
+        auto* field = new ColouredStatic(text, this);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        field->setLineWidth(1);
+        widget = field;
+        break;
+    }
+    case ControlStyle::PushButton: {
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        widget = button;
+        break;
+    }
+    case ControlStyle::CheckBox:
+        widget = new QCheckBox(text, this);
+        break;
+    case ControlStyle::GroupBox: {
+        auto* group = new QGroupBox(text, this);
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget = group;
+        break;
+    }
+    case ControlStyle::InputBox:
+    case ControlStyle::ResultPane: {
+        auto* box = new RichEditBox(this);
+        box->setTabChangesFocus(false);
+        if (row.style == ControlStyle::ResultPane) {
+            box->setReadOnly(true);
+            box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
+        widget = box;
+        break;
+    }
+    case ControlStyle::List: {
+        auto* list = new QListWidget(this);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setSortingEnabled(false);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideRight);
+        widget = list;
+        break;
+    }
+    case ControlStyle::DropList: {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(false);
+        widget = combo;
+        break;
+    }
+    case ControlStyle::Link:
+        widget = new LinkLabel(text, this);
+        break;
+    }
+    // No control is a tab stop: focus comes from clicks only.
+    if (widget->focusPolicy() != Qt::NoFocus)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    return widget;
+}
+
+QWidget* CDialogEx::GetDlgItem(int id) const
+{
+    for (QWidget* widget : m_controls)
+        if (widget->property("dialogControlId").toInt() == id)
+            return widget;
+    return nullptr;
+}
+
+int CDialogEx::DoModal() { return exec(); }
+
+void CDialogEx::EndDialog(int result)
+{
+    m_closing = true;
+    QDialog::done(result);
+}
+
+bool CDialogEx::OnInitDialog()
+{
+    CDataExchange exchange(this);
+    DoDataExchange(&exchange);
+    return true;
+}
+
+void CDialogEx::DoDataExchange(CDataExchange*) {}
+
+ControlColours CDialogEx::OnCtlColor(int) { return {}; }
+
+void CDialogEx::UpdateDialogControls()
+{
+    for (QWidget* widget : m_controls) {
+        const int id = widget->property("dialogControlId").toInt();
+        if (id == IDC_STATIC)
+            continue;
+        CWnd control;
+        control.Attach(widget);
+        CCmdUI cmdUI(&control, id);
+        OnUpdateCommandUI(id, &cmdUI);
+    }
+}
+
+void CDialogEx::OnUpdateCommandUI(int, CCmdUI*) {}
+
+void CDialogEx::OnKickIdle() { UpdateDialogControls(); }
+
+void CDialogEx::OnClose() { EndDialog(IDCANCEL); }
+
+void CDialogEx::OnOK() { EndDialog(IDOK); }
+
+void CDialogEx::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialogEx::ScheduleIdle()
+{
+    if (!m_idleTimer.isActive())
+        m_idleTimer.start();
+}
+
+void CDialogEx::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    m_closing = false;
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+    if (!OnInitDialog()) {
+        EndDialog(-1);
+        return;
+    }
+    ScheduleIdle();
+}
+
+void CDialogEx::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (!m_closing)
+        OnClose();
+}
+
+void CDialogEx::reject()
+{
+    if (!m_closing)
+        OnCancel();
+}
+
+void CDialogEx::accept()
+{
+    if (!m_closing)
+        OnOK();
+}
+
+void CDialogEx::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool dialogKey = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
+                           key == Qt::Key_Enter || key == Qt::Key_Escape;
+    if (!dialogKey) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QWidget* focus = QApplication::focusWidget();
+    // With the focus on the dialog itself, it takes every key and acts on none.
+    if (focus == nullptr || focus == this || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return;
+    if (key == Qt::Key_Escape) {
+        OnCancel();
+    } else if (auto* button = qobject_cast<QPushButton*>(focus)) {
+        button->click();
+    } else {
+        OnOK();
+    }
+}
+
+bool CDialogEx::focusNextPrevChild(bool)
+{
+    return true; // no tab stops
+}
+
+bool CDialogEx::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
+            ScheduleIdle();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Controls.h"
+#include "DialogTemplate.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <optional>
+
+class QLabel;
+
+enum DialogResult { IDOK = 1, IDCANCEL = 2 };
+
+// What a coloured control asks its dialog before it paints.
+struct ControlColours {
+    std::optional<QColor> text;
+    std::optional<QColor> background;
+};
+
+// Binds a control member to the template's control of that identifier.
+class CDataExchange;
+void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
+
+// A modal dialog created from a template, with the dialog manager's keys, an
+// idle-time refresh after each burst of input, and coloured statics.
+class CDialogEx : public QDialog {
+    Q_OBJECT
+public:
+    CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent);
+
+    int DoModal();
+    void EndDialog(int result);
+    QWidget* GetDlgItem(int id) const;
+    // Pixels of a rectangle in dialog units, from the dialog font.
+    QRect MapDialogRect(int x, int y, int width, int height) const;
+
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(CDataExchange* exchange);
+    virtual ControlColours OnCtlColor(int id);
+    // Runs the update handlers of every control, in template order.
+    void UpdateDialogControls();
+
+protected:
+    virtual void OnUpdateCommandUI(int id, CCmdUI* cmdUI);
+    virtual void OnKickIdle();
+    virtual void OnClose();
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void reject() override;
+    void accept() override;
+
+    const DialogTemplate& m_template;
+    QList<QWidget*> m_controls; // template order
+
+private:
+    void CreateControls();
+    QWidget* CreateControl(const ControlTemplate& row);
+    void ScheduleIdle();
+
+    QTimer m_idleTimer;
+    bool m_initialised = false;
+    bool m_closing = false;
+};
+
+class CDataExchange {
+public:
+    explicit CDataExchange(CDialogEx* dialog) : m_dialog(dialog) {}
+    CDialogEx* m_dialog;
+};

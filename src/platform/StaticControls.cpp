@@ -1,0 +1,59 @@
+#include "StaticControls.h"
+
+#include "Dialog.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QPainter>
+
+void ColouredStatic::paintEvent(QPaintEvent*)
+{
+    ControlColours colours;
+    if (auto* dialog = qobject_cast<CDialogEx*>(window()))
+        colours = dialog->OnCtlColor(property("dialogControlId").toInt());
+    QPainter painter(this);
+    if (colours.background)
+        painter.fillRect(contentsRect(), *colours.background);
+    drawFrame(&painter);
+    painter.setPen(colours.text.value_or(palette().color(QPalette::WindowText)));
+    painter.drawText(contentsRect(), static_cast<int>(alignment()), text());
+}
+
+LinkLabel::LinkLabel(const QString& caption, QWidget* parent) : QLabel(parent), m_caption(caption)
+{
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setOpenExternalLinks(false);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QLabel::linkActivated, this, [this] { Open(); });
+    Render();
+}
+
+void LinkLabel::SetUrl(const QUrl& url)
+{
+    m_url = url;
+    Render();
+}
+
+void LinkLabel::Open()
+{
+    if (m_url.isValid())
+        QDesktopServices::openUrl(m_url);
+    m_visited = true;
+    Render();
+}
+
+void LinkLabel::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        Open();
+    else
+        QLabel::keyReleaseEvent(event);
+}
+
+void LinkLabel::Render()
+{
+    const QString colour = m_visited ? QStringLiteral("#800080") : QStringLiteral("#0000ee");
+    setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+                .arg(m_url.toString(QUrl::FullyEncoded).toHtmlEscaped(), colour, m_caption.toHtmlEscaped()));
+}

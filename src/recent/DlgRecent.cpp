@@ -1,0 +1,98 @@
+// The dialog's recent list: adding, the four buttons, and the profile.
+#include "recent/RecentExpressions.h"
+#include "platform/MessageBox.h"
+#include "ui/CGlyphwickDlg.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSettings>
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("AppData/RecentExpressions");
+
+} // namespace
+
+void CGlyphwickDlg::AddRecentExpression(const std::u16string& pattern)
+{
+    if (m_recentList.FindStringExact(0, pattern) == -1)
+        m_recentList.AddString(pattern);
+}
+
+void CGlyphwickDlg::OnBnClickedRecentUse()
+{
+    const int index = m_recentList.GetCurSel();
+    if (index == -1)
+        return;
+    m_patternEdit.SetWindowText(m_recentList.GetText(index));
+}
+
+void CGlyphwickDlg::OnBnClickedRecentCopy()
+{
+    const int index = m_recentList.GetCurSel();
+    if (index == -1)
+        return;
+    auto* data = new QMimeData;
+    data->setText(ToQString(m_recentList.GetText(index)));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CGlyphwickDlg::OnBnClickedRecentRemove()
+{
+    const int index = m_recentList.GetCurSel();
+    if (index == -1)
+        return;
+    const std::u16string question = u"Remove selected expression from the list?\r\n\r\n" + m_recentList.GetText(index);
+    if (AskYesNo(this, question, u"Remove Expression:") == IDYES)
+        m_recentList.DeleteString(index);
+}
+
+void CGlyphwickDlg::OnBnClickedRecentClearAll()
+{
+    if (AskYesNo(this, u"Clear all expressions from the list?", u"Clear:") == IDYES)
+        m_recentList.ResetContent();
+}
+
+void CGlyphwickDlg::OnUpdateRecentCommands(CCmdUI* cmdUI) { cmdUI->Enable(m_recentList.GetCount() > 0); }
+
+void CGlyphwickDlg::LoadRecentExpressions()
+{
+    QSettings settings;
+    const QVariant value = settings.value(kRecentKey);
+    // Anything but a string (a junk file can make a list of it) counts as unreadable.
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
+        return;
+    for (const std::u16string& entry : DecodeRecentExpressions(ToU16(value.toString())))
+        m_recentList.AddString(entry);
+}
+
+void CGlyphwickDlg::SaveRecentExpressions()
+{
+    std::vector<std::u16string> entries;
+    entries.reserve(static_cast<std::size_t>(m_recentList.GetCount()));
+    for (int i = 0; i < m_recentList.GetCount(); ++i)
+        entries.push_back(m_recentList.GetText(i));
+    QSettings settings;
+    settings.setValue(kRecentKey, ToQString(EncodeRecentExpressions(entries)));
+    // A profile that cannot be written must not keep the dialog from closing.
+    settings.sync();
+}
+
+void CGlyphwickDlg::OnClose()
+{
+    SaveRecentExpressions();
+    CDialogEx::OnClose();
+}
+
+void CGlyphwickDlg::OnOK()
+{
+    SaveRecentExpressions();
+    CDialogEx::OnOK();
+}
+
+void CGlyphwickDlg::OnCancel()
+{
+    SaveRecentExpressions();
+    CDialogEx::OnCancel();
+}

@@ -1,0 +1,196 @@
+#include "CGlyphwickDlg.h"
+
+#include "MainDialogTemplate.h"
+#include "Resource.h"
+#include "platform/StaticControls.h"
+#include "results/Highlighting.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#ifndef GLYPHWICK_SITE
+#define GLYPHWICK_SITE "https://www.harrowmere.example"
+#endif
+
+enum class Notification { Clicked, UpdateCommandUI, Change };
+
+struct CGlyphwickDlg::MessageMapEntry {
+    Notification notification;
+    int id;
+    void (CGlyphwickDlg::*command)();
+    void (CGlyphwickDlg::*update)(CCmdUI*);
+};
+
+const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
+{
+    using D = CGlyphwickDlg;
+    auto clicked = [](int id, void (D::*handler)()) { return MessageMapEntry{Notification::Clicked, id, handler, nullptr}; };
+    auto update = [](int id, void (D::*handler)(CCmdUI*)) {
+        return MessageMapEntry{Notification::UpdateCommandUI, id, nullptr, handler};
+    };
+    auto change = [](int id, void (D::*handler)()) { return MessageMapEntry{Notification::Change, id, handler, nullptr}; };
+    // The window's own messages (close, colours, idle, keys) are the virtual overrides.
+    static const std::vector<MessageMapEntry> map{
+        clicked(IDC_EXACT_MATCH, &D::OnBnClickedExactMatch),
+        clicked(IDC_SEARCH, &D::OnBnClickedSearch),
+        clicked(IDC_RECENT_USE, &D::OnBnClickedRecentUse),
+        clicked(IDC_RECENT_COPY, &D::OnBnClickedRecentCopy),
+        clicked(IDC_RECENT_REMOVE, &D::OnBnClickedRecentRemove),
+        clicked(IDC_RECENT_CLEAR_ALL, &D::OnBnClickedRecentClearAll),
+        clicked(IDC_MATCH_PREV, &D::OnBnClickedMatchPrev),
+        clicked(IDC_MATCH_NEXT, &D::OnBnClickedMatchNext),
+        clicked(IDC_GROUP_PREV, &D::OnBnClickedGroupPrev),
+        clicked(IDC_GROUP_NEXT, &D::OnBnClickedGroupNext),
+        clicked(IDC_HIGHLIGHT_MATCHES, &D::OnBnClickedHighlight),
+        clicked(IDC_HIGHLIGHT_GROUPS, &D::OnBnClickedHighlight),
+        update(IDC_RECENT_USE, &D::OnUpdateRecentCommands),
+        update(IDC_RECENT_COPY, &D::OnUpdateRecentCommands),
+        update(IDC_RECENT_REMOVE, &D::OnUpdateRecentCommands),
+        update(IDC_RECENT_CLEAR_ALL, &D::OnUpdateRecentCommands),
+        update(IDC_MATCH_PREV, &D::OnUpdateMatchPrev),
+        update(IDC_MATCH_NEXT, &D::OnUpdateMatchNext),
+        update(IDC_GROUP_PREV, &D::OnUpdateGroupPrev),
+        update(IDC_GROUP_NEXT, &D::OnUpdateGroupNext),
+        update(IDC_MATCH_COUNTER, &D::OnUpdateMatchCounter),
+        update(IDC_GROUP_COUNTER, &D::OnUpdateGroupCounter),
+        update(IDC_MATCH_INDEX, &D::OnUpdateMatchIndex),
+        update(IDC_GROUP_INDEX, &D::OnUpdateGroupIndex),
+        update(IDC_MATCH_LENGTH, &D::OnUpdateMatchLength),
+        update(IDC_GROUP_LENGTH, &D::OnUpdateGroupLength),
+        update(IDC_LEGEND_MATCH_SELECTED, &D::OnUpdateLegendMatchSelected),
+        update(IDC_LEGEND_MATCH_OTHER, &D::OnUpdateLegendMatchOther),
+        update(IDC_LEGEND_GROUP_SELECTED, &D::OnUpdateLegendGroupSelected),
+        update(IDC_LEGEND_GROUP_OTHER, &D::OnUpdateLegendGroupOther),
+        update(IDC_LEGEND_GROUP_INACTIVE, &D::OnUpdateLegendGroupInactive),
+        change(IDC_SUBJECT_EDIT, &D::OnEnChangeInput),
+        change(IDC_PATTERN_EDIT, &D::OnEnChangeInput),
+    };
+    return map;
+}
+
+CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
+    : CDialogEx(MainDialogTemplate(), parent),
+      m_clrMatchSelected(192, 255, 144),
+      m_clrMatchOther(186, 196, 254),
+      m_clrGroupSelected(255, 0, 0),
+      m_clrGroupOther(0, 0, 255),
+      m_clrGroupInactive(120, 120, 120),
+      m_clrInfoText(0, 0, 255),
+      m_clrInfoTextNoMatch(130, 0, 0),
+      m_clrInfoBack(230, 230, 255)
+{
+    for (int size : {128, 64, 48, 32, 24, 16})
+        m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
+}
+
+CGlyphwickDlg::~CGlyphwickDlg() = default;
+
+void CGlyphwickDlg::DoDataExchange(CDataExchange* exchange)
+{
+    CDialogEx::DoDataExchange(exchange);
+    DDX_Control(exchange, IDC_PATTERN_EDIT, m_patternEdit);
+    DDX_Control(exchange, IDC_SUBJECT_EDIT, m_subjectEdit);
+    DDX_Control(exchange, IDC_MATCH_TEXT, m_matchPane);
+    DDX_Control(exchange, IDC_GROUP_TEXT, m_groupPane);
+    DDX_Control(exchange, IDC_MATCHES_LABEL, m_matchesLabel);
+    DDX_Control(exchange, IDC_GROUPS_LABEL, m_groupsLabel);
+    DDX_Control(exchange, IDC_MATCH_COUNTER, m_matchCounterText);
+    DDX_Control(exchange, IDC_GROUP_COUNTER, m_groupCounterText);
+    DDX_Control(exchange, IDC_MATCH_INDEX, m_matchIndexText);
+    DDX_Control(exchange, IDC_GROUP_INDEX, m_groupIndexText);
+    DDX_Control(exchange, IDC_MATCH_LENGTH, m_matchLengthText);
+    DDX_Control(exchange, IDC_GROUP_LENGTH, m_groupLengthText);
+    DDX_Control(exchange, IDC_MATCH_PREV, m_matchPrevButton);
+    DDX_Control(exchange, IDC_MATCH_NEXT, m_matchNextButton);
+    DDX_Control(exchange, IDC_GROUP_PREV, m_groupPrevButton);
+    DDX_Control(exchange, IDC_GROUP_NEXT, m_groupNextButton);
+    DDX_Control(exchange, IDC_EXACT_MATCH, m_exactMatchButton);
+    DDX_Control(exchange, IDC_SEARCH, m_searchButton);
+    DDX_Control(exchange, IDC_RECENT_LIST, m_recentList);
+    DDX_Control(exchange, IDC_RECENT_USE, m_useButton);
+    DDX_Control(exchange, IDC_RECENT_COPY, m_copyButton);
+    DDX_Control(exchange, IDC_RECENT_CLEAR_ALL, m_clearAllButton);
+    DDX_Control(exchange, IDC_RECENT_REMOVE, m_removeButton);
+    DDX_Control(exchange, IDC_LANGUAGE, m_languageCombo);
+    DDX_Control(exchange, IDC_IGNORE_WHITESPACE, m_ignoreWhitespaceCheck);
+    DDX_Control(exchange, IDC_IGNORE_CASE, m_ignoreCaseCheck);
+    DDX_Control(exchange, IDC_HIGHLIGHT_MATCHES, m_highlightMatchesCheck);
+    DDX_Control(exchange, IDC_HIGHLIGHT_GROUPS, m_highlightGroupsCheck);
+    for (int i = 0; i < 5; ++i)
+        DDX_Control(exchange, IDC_LEGEND_MATCH_SELECTED + i, m_legends[static_cast<std::size_t>(i)]);
+}
+
+void CGlyphwickDlg::BindMessageMap()
+{
+    for (const MessageMapEntry& entry : MessageMap()) {
+        QWidget* control = GetDlgItem(entry.id);
+        auto handler = entry.command;
+        if (entry.notification == Notification::Clicked) {
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+        } else if (entry.notification == Notification::Change) {
+            if (auto* box = qobject_cast<QPlainTextEdit*>(control))
+                connect(box, &QPlainTextEdit::textChanged, this, [this, handler] { (this->*handler)(); });
+        }
+    }
+}
+
+void CGlyphwickDlg::OnUpdateCommandUI(int id, CCmdUI* cmdUI)
+{
+    for (const MessageMapEntry& entry : MessageMap())
+        if (entry.notification == Notification::UpdateCommandUI && entry.id == id)
+            (this->*entry.update)(cmdUI);
+}
+
+void CGlyphwickDlg::SetupLinks()
+{
+    for (const LinkProperties& link : kLinks) {
+        auto* label = qobject_cast<LinkLabel*>(GetDlgItem(link.id));
+        if (!label)
+            continue;
+        label->SetUrl(QUrl(QStringLiteral(GLYPHWICK_SITE) + ToQString(std::u16string(link.path))));
+        label->setToolTip(ToQString(std::u16string(link.tooltip)));
+    }
+}
+
+bool CGlyphwickDlg::OnInitDialog()
+{
+    // Init data: the grammar items and the links' properties, then the binding.
+    if (auto* language = GetDlgItem(IDC_LANGUAGE)) {
+        CComboBox combo;
+        combo.Attach(language);
+        for (std::u16string_view item : kLanguageItems)
+            combo.AddString(std::u16string(item));
+    }
+    SetupLinks();
+    if (!CDialogEx::OnInitDialog())
+        return false;
+
+    BindMessageMap();
+    setWindowIcon(m_icon);
+
+    m_actionFont = m_exactMatchButton.GetFont();
+    m_actionFont.setWeight(QFont::Weight(550));
+    m_exactMatchButton.SetFont(m_actionFont);
+    m_searchButton.SetFont(m_actionFont);
+
+    LoadRecentExpressions();
+
+    if (m_toolTip.Create(this)) {
+        m_toolTip.AddTool(m_ignoreWhitespaceCheck.widget(),
+                          u"You may opt to space out the regular expression and use multiple lines, in order to view "
+                          u"it in a more readable fashion.");
+        m_toolTip.Activate(true);
+        m_toolTip.SetMaxTipWidth(200);
+    }
+
+    m_store.m_currentMatch = -1;
+    m_languageCombo.SetCurSel(0);
+    m_highlightMatchesCheck.SetCheck(BST_CHECKED);
+
+    // The user's first wish is to type a pattern.
+    if (m_patternEdit.widget())
+        m_patternEdit.widget()->setFocus(Qt::OtherFocusReason);
+    return true;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "CTabRichEditCtrl.h"
+#include "eval/MatchResultStore.h"
+#include "platform/Dialog.h"
+#include "platform/RichEdit.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SubjectHighlightLayout;
+
+class CGlyphwickDlg : public CDialogEx {
+    Q_OBJECT
+public:
+    explicit CGlyphwickDlg(QWidget* parent = nullptr);
+    ~CGlyphwickDlg() override;
+
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* exchange) override;
+    ControlColours OnCtlColor(int id) override;
+
+    // Writes the recent list to the profile; every way the dialog ends comes here.
+    void SaveRecentExpressions();
+
+    // Evaluation
+    void OnBnClickedExactMatch();
+    void OnBnClickedSearch();
+    void Evaluate(bool exactMode);
+
+    // Result panes and counters
+    void UpdateCounters();
+    void UpdateResultPanes();
+    void OnUpdateMatchCounter(CCmdUI* cmdUI);
+    void OnUpdateMatchIndex(CCmdUI* cmdUI);
+    void OnUpdateMatchLength(CCmdUI* cmdUI);
+    void OnUpdateGroupCounter(CCmdUI* cmdUI);
+    void OnUpdateGroupIndex(CCmdUI* cmdUI);
+    void OnUpdateGroupLength(CCmdUI* cmdUI);
+
+    // Navigation
+    void OnBnClickedMatchNext();
+    void OnBnClickedMatchPrev();
+    void OnBnClickedGroupNext();
+    void OnBnClickedGroupPrev();
+    void OnUpdateMatchNext(CCmdUI* cmdUI);
+    void OnUpdateMatchPrev(CCmdUI* cmdUI);
+    void OnUpdateGroupNext(CCmdUI* cmdUI);
+    void OnUpdateGroupPrev(CCmdUI* cmdUI);
+
+    // Highlighting and legends
+    void ResetHighlighting();
+    void HighlightMatches();
+    void HighlightGroups();
+    void RefreshHighlighting();
+    void OnBnClickedHighlight();
+    void OnUpdateLegendMatchSelected(CCmdUI* cmdUI);
+    void OnUpdateLegendMatchOther(CCmdUI* cmdUI);
+    void OnUpdateLegendGroupSelected(CCmdUI* cmdUI);
+    void OnUpdateLegendGroupOther(CCmdUI* cmdUI);
+    void OnUpdateLegendGroupInactive(CCmdUI* cmdUI);
+
+    // Reaction to edits
+    void OnEnChangeInput();
+
+    // Recent expressions
+    void AddRecentExpression(const std::u16string& pattern);
+    void OnBnClickedRecentUse();
+    void OnBnClickedRecentCopy();
+    void OnBnClickedRecentRemove();
+    void OnBnClickedRecentClearAll();
+    void OnUpdateRecentCommands(CCmdUI* cmdUI);
+    void LoadRecentExpressions();
+
+    const MatchResultStore& Store() const { return m_store; }
+
+protected:
+    void OnUpdateCommandUI(int id, CCmdUI* cmdUI) override;
+    void OnClose() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    struct MessageMapEntry;
+    static const std::vector<MessageMapEntry>& MessageMap();
+    void BindMessageMap();
+    void SetupLinks();
+    void HighlightPatternParentheses();
+    void PaintSubject(const struct SubjectHighlights& highlights);
+    QColor RoleColour(int role) const;
+
+    QIcon m_icon;
+    QFont m_actionFont;
+    QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive,
+        m_clrInfoText, m_clrInfoTextNoMatch, m_clrInfoBack;
+
+    CTabRichEditCtrl m_patternEdit;
+    CTabRichEditCtrl m_subjectEdit;
+    CRichEditCtrl m_matchPane;
+    CRichEditCtrl m_groupPane;
+    CStatic m_matchesLabel;
+    CStatic m_groupsLabel;
+    CStatic m_matchCounterText;
+    CStatic m_groupCounterText;
+    CStatic m_matchIndexText;
+    CStatic m_groupIndexText;
+    CStatic m_matchLengthText;
+    CStatic m_groupLengthText;
+    CButton m_matchPrevButton;
+    CButton m_matchNextButton;
+    CButton m_groupPrevButton;
+    CButton m_groupNextButton;
+    CButton m_exactMatchButton;
+    CButton m_searchButton;
+    CListBox m_recentList;
+    CButton m_useButton;
+    CButton m_copyButton;
+    CButton m_removeButton;
+    CButton m_clearAllButton;
+    CComboBox m_languageCombo;
+    CButton m_ignoreCaseCheck;
+    CButton m_ignoreWhitespaceCheck;
+    CButton m_highlightMatchesCheck;
+    CButton m_highlightGroupsCheck;
+    CToolTipCtrl m_toolTip;
+    std::array<CStatic, 5> m_legends;
+    MatchResultStore m_store;
+
+    // The held result's ranges, and what the subject box shows of them, so
+    // that a step recolours only what changed.
+    std::unique_ptr<SubjectHighlightLayout> m_highlightLayout;
+    bool m_subjectColoured = false;
+    bool m_matchesShown = false;
+    bool m_groupsShown = false;
+    int m_shownMatch = -1;
+};

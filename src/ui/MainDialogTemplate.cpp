@@ -1,0 +1,64 @@
+#include "MainDialogTemplate.h"
+
+#include "Resource.h"
+
+const DialogTemplate& MainDialogTemplate()
+{
+    using C = ControlClass;
+    using S = ControlStyle;
+    static const DialogTemplate dialog{
+        u"Glyphwick",
+        457,
+        286,
+        {
+            {IDC_STATIC, "", C::Static, u"Regular Expression:", 7, 7, 68, 8, S::Label},
+            {IDC_STATIC, "", C::Static, u"String:", 7, 81, 32, 8, S::Label},
+            {IDC_MATCHES_LABEL, "IDC_MATCHES_LABEL", C::Static, u"Matches:", 7, 179, 58, 12, S::LabelCentredVertically},
+            {IDC_EXACT_MATCH, "IDC_EXACT_MATCH", C::Button, u"Exact Match", 371, 159, 79, 14, S::PushButton},
+            {IDC_SEARCH, "IDC_SEARCH", C::Button, u"Search", 285, 159, 79, 14, S::PushButton},
+            {IDC_STATIC, "", C::Static, u"Recent Expressions:", 289, 7, 124, 8, S::Label},
+            {IDC_RECENT_LIST, "IDC_RECENT_LIST", C::ListBox, u"", 289, 17, 161, 62, S::List},
+            {IDC_RECENT_USE, "IDC_RECENT_USE", C::Button, u"Use", 288, 83, 40, 14, S::PushButton},
+            {IDC_RECENT_CLEAR_ALL, "IDC_RECENT_CLEAR_ALL", C::Button, u"Clear All", 411, 83, 40, 14, S::PushButton},
+            {IDC_IGNORE_WHITESPACE, "IDC_IGNORE_WHITESPACE", C::Button, u"Ignore Whitespace in Regular Expression",
+             290, 140, 151, 10, S::CheckBox},
+            {IDC_RECENT_REMOVE, "IDC_RECENT_REMOVE", C::Button, u"Remove", 370, 83, 40, 14, S::PushButton},
+            {IDC_MATCH_PREV, "IDC_MATCH_PREV", C::Button, u"<<", 65, 177, 15, 15, S::PushButton},
+            {IDC_MATCH_NEXT, "IDC_MATCH_NEXT", C::Button, u">>", 211, 177, 15, 15, S::PushButton},
+            {IDC_SUBJECT_EDIT, "IDC_SUBJECT_EDIT", C::RichEdit, u"", 6, 91, 272, 63, S::InputBox},
+            {IDC_IGNORE_CASE, "IDC_IGNORE_CASE", C::Button, u"Ignore Case", 290, 126, 70, 10, S::CheckBox},
+            {IDC_LANGUAGE, "IDC_LANGUAGE", C::ComboBox, u"", 336, 109, 109, 30, S::DropList},
+            {IDC_STATIC, "", C::Static, u"Language:", 291, 111, 40, 8, S::Label},
+            {IDC_STATIC, "", C::Button, u" Options: ", 285, 100, 165, 55, S::GroupBox},
+            {IDC_RECENT_COPY, "IDC_RECENT_COPY", C::Button, u"Copy", 329, 83, 40, 14, S::PushButton},
+            {IDC_GROUP_TEXT, "IDC_GROUP_TEXT", C::RichEdit, u"", 231, 193, 220, 60, S::ResultPane},
+            {IDC_MATCH_COUNTER, "IDC_MATCH_COUNTER", C::Static, u"", 81, 178, 42, 14, S::Field},
+            {IDC_MATCH_TEXT, "IDC_MATCH_TEXT", C::RichEdit, u"", 6, 193, 220, 60, S::ResultPane},
+            {IDC_GROUPS_LABEL, "IDC_GROUPS_LABEL", C::Static, u"Capture Groups:", 232, 179, 58, 12,
+             S::LabelCentredVertically},
+            {IDC_GROUP_PREV, "IDC_GROUP_PREV", C::Button, u"<<", 289, 177, 15, 15, S::PushButton},
+            {IDC_GROUP_NEXT, "IDC_GROUP_NEXT", C::Button, u">>", 436, 177, 15, 15, S::PushButton},
+            {IDC_GROUP_COUNTER, "IDC_GROUP_COUNTER", C::Static, u"", 305, 178, 42, 14, S::Field},
+            {IDC_PATTERN_EDIT, "IDC_PATTERN_EDIT", C::RichEdit, u"", 6, 17, 272, 63, S::InputBox},
+            {IDC_HIGHLIGHT_MATCHES, "IDC_HIGHLIGHT_MATCHES", C::Button, u"Highlight Matches", 6, 256, 70, 10,
+             S::CheckBox},
+            {IDC_HIGHLIGHT_GROUPS, "IDC_HIGHLIGHT_GROUPS", C::Button, u"Highlight Groups/Submatches", 231, 256, 106,
+             10, S::CheckBox},
+            {IDC_LEGEND_MATCH_SELECTED, "IDC_LEGEND_MATCH_SELECTED", C::Static, u"Selected", 146, 256, 38, 10,
+             S::Field},
+            {IDC_LEGEND_MATCH_OTHER, "IDC_LEGEND_MATCH_OTHER", C::Static, u"Other", 188, 256, 38, 10, S::Field},
+            {IDC_LEGEND_GROUP_SELECTED, "IDC_LEGEND_GROUP_SELECTED", C::Static, u"Selected", 339, 256, 33, 10,
+             S::Field},
+            {IDC_LEGEND_GROUP_OTHER, "IDC_LEGEND_GROUP_OTHER", C::Static, u"Other", 376, 256, 38, 10, S::Field},
+            {IDC_LEGEND_GROUP_INACTIVE, "IDC_LEGEND_GROUP_INACTIVE", C::Static, u"Inactive", 418, 256, 33, 10,
+             S::Field},
+            {IDC_MATCH_INDEX, "IDC_MATCH_INDEX", C::Static, u"", 125, 178, 42, 14, S::Field},
+            {IDC_MATCH_LENGTH, "IDC_MATCH_LENGTH", C::Static, u"", 169, 178, 42, 14, S::Field},
+            {IDC_GROUP_INDEX, "IDC_GROUP_INDEX", C::Static, u"", 349, 178, 42, 14, S::Field},
+            {IDC_GROUP_LENGTH, "IDC_GROUP_LENGTH", C::Static, u"", 393, 178, 42, 14, S::Field},
+            {IDC_LINK_HELP, "IDC_LINK_HELP", C::Link, u"Web Help", 392, 274, 35, 11, S::Link},
+            {IDC_LINK_DONATE, "IDC_LINK_DONATE", C::Link, u"Donate", 431, 274, 26, 11, S::Link},
+        },
+    };
+    return dialog;
+}
