@@ -20,13 +20,16 @@ void RichEditBox::insertFromMimeData(const QMimeData* source)
         insertPlainText(source->text());
 }
 
+CRichEditCtrl::~CRichEditCtrl() { QObject::disconnect(m_following); }
+
 void CRichEditCtrl::Attach(QWidget* widget)
 {
+    QObject::disconnect(m_following);
     CWnd::Attach(widget);
     if (!box())
         return;
     m_blockCount = box()->document()->blockCount();
-    QObject::connect(box()->document(), &QTextDocument::contentsChange, box(),
+    m_following = QObject::connect(box()->document(), &QTextDocument::contentsChange, box(),
                      [this](int position, int, int) { FollowEdit(position); });
 }
 

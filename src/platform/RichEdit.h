@@ -39,6 +39,10 @@ struct BoxSelection {
 
 class CRichEditCtrl : public CWnd {
 public:
+    CRichEditCtrl() = default;
+    CRichEditCtrl(const CRichEditCtrl&) = delete;
+    CRichEditCtrl& operator=(const CRichEditCtrl&) = delete;
+    ~CRichEditCtrl() override;
     void Attach(QWidget* widget) override;
 
     // Line breaks come out as CR LF; no character is changed on the way.
@@ -72,4 +76,5 @@ private:
 
     QHash<int, BlockColours> m_blocks; // blocks whose layout may carry colours
     int m_blockCount = 1;
+    QMetaObject::Connection m_following;
 };
