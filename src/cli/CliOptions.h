@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where the pattern or the subject comes from; neither set means an empty text.
+struct TextSource {
+    std::optional<std::string> argument; // the text itself, UTF-8
+    std::optional<std::string> file;     // a path, "-" for standard input
+};
+
+struct CliOptions {
+    TextSource pattern;
+    TextSource subject;
+    int grammarIndex = 0;
+    bool ignoreCase = false;
+    bool ignoreWhitespace = false;
+    bool exactMode = false;
+    bool crlf = false;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedArguments {
+    CliOptions options;
+    std::string error; // empty when the arguments make sense
+};
+
+// args excludes the program name. --help wins over any error.
+ParsedArguments ParseArguments(const std::vector<std::string>& args);
+
+std::string HelpText();

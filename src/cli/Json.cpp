@@ -1,0 +1,180 @@
+#include "Json.h"
+
+#include "CliOptions.h"
+#include "Utf8.h"
+#include "eval/Evaluation.h"
+#include "eval/RegexTables.h"
+
+#include <charconv>
+
+namespace {
+
+void AppendEscape(std::string& out, char32_t unit)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(kHex[(unit >> shift) & 0xF]);
+}
+
+std::string_view OutcomeName(EvaluationOutcome outcome)
+{
+    switch (outcome) {
+    case EvaluationOutcome::Completed: return "completed";
+    case EvaluationOutcome::EmptySubject: return "empty-subject";
+    case EvaluationOutcome::EmptyPattern: return "empty-pattern";
+    case EvaluationOutcome::RegexError: return "regex-error";
+    }
+    return "";
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::u16string_view text)
+{
+    out.push_back('"');
+    ForEachCodePoint(text, [&](char32_t c, bool loneSurrogate) {
+        switch (c) {
+        case U'"': out += "\\\""; return;
+        case U'\\': out += "\\\\"; return;
+        case U'\b': out += "\\b"; return;
+        case U'\f': out += "\\f"; return;
+        case U'\n': out += "\\n"; return;
+        case U'\r': out += "\\r"; return;
+        case U'\t': out += "\\t"; return;
+        default: break;
+        }
+        // U+2028 and U+2029 end lines in JavaScript source, so they are escaped too.
+        if (c < 0x20 || c == 0x7F || loneSurrogate || c == 0x2028 || c == 0x2029)
+            AppendEscape(out, c);
+        else
+            AppendUtf8(out, c);
+    });
+    out.push_back('"');
+}
+
+JsonWriter& JsonWriter::Open(char bracket)
+{
+    BeforeValue();
+    m_out.push_back(bracket);
+    m_hasItems.push_back(false);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Close(char bracket)
+{
+    m_out.push_back(bracket);
+    m_hasItems.pop_back();
+    return *this;
+}
+
+void JsonWriter::BeforeValue()
+{
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (!m_hasItems.empty()) {
+        if (m_hasItems.back())
+            m_out.push_back(',');
+        m_hasItems.back() = true;
+    }
+}
+
+JsonWriter& JsonWriter::Key(std::u16string_view key)
+{
+    BeforeValue();
+    AppendJsonString(m_out, key);
+    m_out.push_back(':');
+    m_afterKey = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::String(std::u16string_view value)
+{
+    BeforeValue();
+    AppendJsonString(m_out, value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::String(std::string_view ascii)
+{
+    return String(std::u16string(ascii.begin(), ascii.end()));
+}
+
+JsonWriter& JsonWriter::Int(std::int64_t value)
+{
+    BeforeValue();
+    m_out += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::Number(double value)
+{
+    BeforeValue();
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    m_out.append(buffer, ec == std::errc() ? end : buffer);
+    if (ec != std::errc())
+        m_out += "0";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool value)
+{
+    BeforeValue();
+    m_out += value ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::Null()
+{
+    BeforeValue();
+    m_out += "null";
+    return *this;
+}
+
+std::string FormatJson(const CliOptions& options, const EvaluationResult& result, const MatchResultStore& store,
+                       double elapsedMs)
+{
+    JsonWriter w;
+    w.BeginObject();
+    w.Key(u"mode").String(options.exactMode ? "exact" : "search");
+    w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name);
+    w.Key(u"ignoreCase").Bool(options.ignoreCase);
+    w.Key(u"ignoreWhitespace").Bool(options.ignoreWhitespace);
+    w.Key(u"pattern").String(result.offeredPattern);
+    w.Key(u"outcome").String(OutcomeName(result.outcome));
+    w.Key(u"errorCode");
+    if (result.errorCode)
+        w.String(RegexErrorCodeName(*result.errorCode));
+    else
+        w.Null();
+    w.Key(u"message").String(result.matchPaneText);
+    w.Key(u"currentMatch").Int(store.m_currentMatch);
+    w.Key(u"currentGroup").Int(store.m_currentGroup);
+    w.Key(u"matches").BeginArray();
+    for (std::int32_t m = 0; m < store.MatchCount(); ++m) {
+        auto mi = static_cast<std::size_t>(m);
+        const std::u16string& text = store.m_matchTexts[mi];
+        w.BeginObject();
+        w.Key(u"text").String(text);
+        w.Key(u"position").Int(store.m_matchPositions[mi]);
+        w.Key(u"length").Int(static_cast<std::int64_t>(text.size()));
+        w.Key(u"groups").BeginArray();
+        for (std::size_t g = 0; g < store.m_groupTexts[mi].size(); ++g) {
+            const std::u16string& groupText = store.m_groupTexts[mi][g];
+            w.BeginObject();
+            w.Key(u"matched").Bool(store.m_groupMatched[mi][g] != 0);
+            w.Key(u"text").String(groupText);
+            w.Key(u"position").Int(store.m_groupPositions[mi][g]);
+            w.Key(u"length").Int(static_cast<std::int64_t>(groupText.size()));
+            w.EndObject();
+        }
+        w.EndArray().EndObject();
+    }
+    w.EndArray();
+    w.Key(u"elapsedMs").Number(elapsedMs);
+    w.EndObject();
+    return w.Text() + "\n";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct Utf8Decoded {
+    std::u16string text;
+    // Offset of the first byte of the first ill-formed sequence; text is then incomplete.
+    std::optional<std::size_t> errorOffset;
+};
+
+// Strict decoding: overlong forms, encoded surrogates, code points above
+// U+10FFFF and truncated sequences are all errors.
+Utf8Decoded DecodeUtf8(std::string_view bytes);
+
+// A lone surrogate becomes U+FFFD, so the output is always valid UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+std::string EncodeUtf8(std::u16string_view text);
+
+// Calls f(code point, is lone surrogate) for each character of a UTF-16 text.
+template <typename F>
+void ForEachCodePoint(std::u16string_view text, F&& f)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            f(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00), false);
+            ++i;
+        } else {
+            f(c, c >= 0xD800 && c <= 0xDFFF);
+        }
+    }
+}

@@ -1,0 +1,80 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(Arguments, PositionalsAndOptionForms)
+{
+    ParsedArguments p = ParseArguments({"--grammar=egrep", "--icase", "a+", "--exact", "b"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.grammarIndex, 5);
+    EXPECT_TRUE(p.options.ignoreCase);
+    EXPECT_TRUE(p.options.exactMode);
+    EXPECT_FALSE(p.options.ignoreWhitespace || p.options.crlf || p.options.json);
+    EXPECT_EQ(p.options.pattern.argument, "a+");
+    EXPECT_EQ(p.options.subject.argument, "b");
+
+    // After --, and for a lone -, everything is text.
+    p = ParseArguments({"-", "--", "--json"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.pattern.argument, "-");
+    EXPECT_EQ(p.options.subject.argument, "--json");
+    EXPECT_FALSE(p.options.json);
+
+    // A file option's value may itself look like an option.
+    p = ParseArguments({"--pattern-file", "-", "--subject-file", "--json", "--grammar", "BRE"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.pattern.file, "-");
+    EXPECT_EQ(p.options.subject.file, "--json");
+    EXPECT_EQ(p.options.grammarIndex, 1);
+    EXPECT_FALSE(p.options.pattern.argument || p.options.subject.argument);
+
+    // With one file option, a single argument is the other text.
+    p = ParseArguments({"--pattern-file", "p.txt", "s"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_FALSE(p.options.pattern.argument);
+    EXPECT_EQ(p.options.subject.argument, "s");
+    p = ParseArguments({"p", "--subject-file", "s.txt"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.pattern.argument, "p");
+    EXPECT_FALSE(p.options.subject.argument);
+
+    p = ParseArguments({"--no-such-thing", "-h"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.help);
+}
+
+TEST(Arguments, UsageErrors)
+{
+    const std::pair<Args, std::string> table[] = {
+        {{"--bogus"}, "unknown option \"--bogus\"; put -- before a PATTERN or SUBJECT that starts with -"},
+        {{"-x"}, "unknown option \"-x\"; put -- before a PATTERN or SUBJECT that starts with -"},
+        {{"--grammar"}, "option --grammar needs a value"},
+        {{"a", "--subject-file"}, "option --subject-file needs a value"},
+        {{"--grammar", "perl"}, "unknown grammar \"perl\"; choose ECMAScript, BRE, ERE, awk, grep or egrep"},
+        {{"--grammar=ERE", "--grammar", "BRE"}, "option --grammar given more than once"},
+        {{"--icase=yes"}, "option --icase takes no value"},
+        {{"a", "b", "c"}, "too many arguments: \"c\" follows PATTERN and SUBJECT"},
+        {{"a", "b", "--pattern-file", "f"}, "PATTERN and --pattern-file both given"},
+        {{"--pattern-file=p", "--subject-file=s", "a"}, "PATTERN and --pattern-file both given"},
+        {{"--subject-file=f", "a", "b"}, "SUBJECT and --subject-file both given"},
+        {{"--pattern-file", "-", "--subject-file", "-"},
+         "only one of --pattern-file and --subject-file can read standard input"},
+    };
+    for (const auto& [args, error] : table)
+        EXPECT_EQ(ParseArguments(args).error, error) << testing::PrintToString(args);
+}
+
+TEST(Arguments, HelpNamesEveryOptionAndExitStatus)
+{
+    std::string help = HelpText();
+    for (const char* word : {"--pattern-file", "--subject-file", "--grammar", "--icase", "--ignore-whitespace",
+                             "--exact", "--crlf", "--json", "--help", "--version", "Exit status", "  0  ", "  1  ",
+                             "  2  ", "egrep"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+} // namespace

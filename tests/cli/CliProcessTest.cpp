@@ -1,0 +1,343 @@
+// Runs the built glyphwick-cli as a separate process.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CliProcess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::path(testing::TempDir()) / "glyphwick-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes)
+    {
+        fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    // Standard input, output and error go through files, so no pipe can stall.
+    CliRun Run(const Args& args, const std::string& input = "")
+    {
+        std::string in = WriteFile("stdin", input);
+        std::string out = (m_dir / "stdout").string(), err = (m_dir / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string program = GLYPHWICK_CLI_PATH;
+        std::vector<char*> argv{program.data()};
+        Args copy = args;
+        for (std::string& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        CliRun run;
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        int wstatus = 0;
+        if (spawned == 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+            run.status = WEXITSTATUS(wstatus);
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    QJsonObject Json(const Args& args, const std::string& input = "")
+    {
+        Args withJson{"--json"};
+        withJson.insert(withJson.end(), args.begin(), args.end());
+        CliRun run = Run(withJson, input);
+        QJsonParseError error;
+        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
+        return doc.object();
+    }
+
+    // Position and length of each match.
+    std::vector<std::pair<int, int>> Spans(const Args& args, const std::string& input = "")
+    {
+        std::vector<std::pair<int, int>> spans;
+        for (const QJsonValue& m : Json(args, input)["matches"].toArray())
+            spans.emplace_back(m["position"].toInt(), m["length"].toInt());
+        return spans;
+    }
+
+    fs::path m_dir;
+};
+
+using SpanList = std::vector<std::pair<int, int>>;
+
+TEST_F(CliProcess, ExitStatusAndOneLineOnStandardError)
+{
+    std::string missing = (m_dir / "missing.txt").string();
+    std::string bad = WriteFile("bad.txt", "abc\xC0\x80");
+    struct Case {
+        Args args;
+        std::string input;
+        int status;
+        std::string errorLine; // "" when standard error stays empty
+        bool printsResult;
+    } cases[] = {
+        {{"b", "abc"}, "", 0, "", true},
+        {{"--exact", "a.c", "abc"}, "", 0, "", true},
+        {{"z", "abc"}, "", 1, "", true},
+        {{"--exact", "b", "abc"}, "", 1, "", true},
+        {{"", "abc"}, "", 2, "the pattern is empty", true},
+        {{"--ignore-whitespace", " \t", "abc"}, "", 2, "the pattern is empty once white space is removed", true},
+        {{"a", ""}, "", 2, "the subject is empty", true},
+        {{"a"}, "", 2, "no subject given: pass SUBJECT or --subject-file (see --help)", true},
+        {{"(", "abc"}, "", 2,
+         "regular expression error in the pattern (error_paren): The expression contained an unmatched '(' or ')'",
+         true},
+        {{"--bogus", "a", "b"}, "", 2, "unknown option \"--bogus\"", false},
+        {{"a", "b", "c"}, "", 2, "too many arguments", false},
+        {{"--grammar", "perl", "a", "b"}, "", 2, "unknown grammar \"perl\"", false},
+        {{"--pattern-file", "-", "--subject-file", "-"}, "a", 2, "only one of", false},
+        {{"--pattern-file", "-", "a", "b"}, "a", 2, "PATTERN and --pattern-file both given", false},
+        {{"--subject-file", missing, "a"}, "", 2,
+         "cannot read subject file \"" + missing + "\": No such file or directory", false},
+        {{"--pattern-file", m_dir.string(), "abc"}, "", 2, "\": Is a directory", false},
+        {{"a", "--subject-file", bad}, "", 2,
+         "invalid UTF-8 in subject file \"" + bad + "\" at byte offset 3 (byte 0xC0)", false},
+        {{"--pattern-file", "-", "abc"}, "ab\xED\xA0\x80", 2,
+         "invalid UTF-8 in standard input (pattern) at byte offset 2 (byte 0xED)", false},
+        {{"a", "xy\xF4\x90\x80\x80"}, "", 2, "invalid UTF-8 in argument 2 at byte offset 2 (byte 0xF4)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CliRun run = Run(c.args, c.input);
+        EXPECT_EQ(run.status, c.status);
+        if (c.errorLine.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_TRUE(run.err.starts_with("glyphwick-cli: ")) << run.err;
+            EXPECT_NE(run.err.find(c.errorLine), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.err.ends_with("\n"));
+        }
+        EXPECT_EQ(run.out.empty(), !c.printsResult) << run.out;
+    }
+}
+
+TEST_F(CliProcess, JsonForGroupsThatTookPartAndNot)
+{
+    CliRun run = Run({"--json", "(a)|(b)", "xab"});
+    EXPECT_EQ(run.status, 0);
+
+    // Keys in their fixed order, at the top and inside a match.
+    std::size_t at = 0;
+    for (const char* key : {"mode", "grammar", "ignoreCase", "ignoreWhitespace", "pattern", "outcome", "errorCode",
+                            "message", "currentMatch", "currentGroup", "matches", "elapsedMs"}) {
+        std::size_t next = run.out.find("\"" + std::string(key) + "\":", at);
+        ASSERT_NE(next, std::string::npos) << key;
+        at = next;
+    }
+    EXPECT_NE(run.out.find(R"({"text":"a","position":1,"length":1,"groups":[{"matched":true,"text":"a","position":1,)"
+                           R"("length":1},{"matched":false,"text":"","position":3,"length":0}]})"),
+              std::string::npos)
+        << run.out;
+
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_EQ(o["mode"], "search");
+    EXPECT_EQ(o["grammar"], "ECMAScript");
+    EXPECT_EQ(o["ignoreCase"], false);
+    EXPECT_EQ(o["ignoreWhitespace"], false);
+    EXPECT_EQ(o["pattern"], "(a)|(b)");
+    EXPECT_EQ(o["outcome"], "completed");
+    EXPECT_TRUE(o["errorCode"].isNull());
+    EXPECT_EQ(o["message"], "a");
+    EXPECT_EQ(o["currentMatch"], 0);
+    EXPECT_EQ(o["currentGroup"], 0);
+    EXPECT_TRUE(o["elapsedMs"].isDouble());
+    EXPECT_GE(o["elapsedMs"].toDouble(), 0.0);
+
+    QJsonArray matches = o["matches"].toArray();
+    ASSERT_EQ(matches.size(), 2);
+    QJsonObject second = matches[1].toObject();
+    EXPECT_EQ(second["text"], "b");
+    EXPECT_EQ(second["position"], 2);
+    QJsonArray groups = second["groups"].toArray();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toObject(),
+              (QJsonObject{{"matched", false}, {"text", ""}, {"position", 3}, {"length", 0}}));
+    EXPECT_EQ(groups[1].toObject(),
+              (QJsonObject{{"matched", true}, {"text", "b"}, {"position", 2}, {"length", 1}}));
+}
+
+TEST_F(CliProcess, JsonForOptionsAndRejectedInput)
+{
+    struct Case {
+        Args args;
+        QJsonObject expected; // the fields to compare
+        int matchCount;
+    } cases[] = {
+        {{"(", "x"},
+         {{"outcome", "regex-error"},
+          {"errorCode", "error_paren"},
+          {"message", "Error:\r\nregular expression error\r\nThe expression contained an unmatched '(' or ')'"},
+          {"currentMatch", -1},
+          {"currentGroup", -1},
+          {"pattern", "("}},
+         0},
+        {{"a", ""},
+         {{"outcome", "empty-subject"}, {"errorCode", QJsonValue::Null}, {"message", "Error: Please enter a string."}},
+         0},
+        {{"--ignore-whitespace", "", "x"},
+         {{"outcome", "empty-pattern"}, {"message", "Error: Please enter a regular expression."}},
+         0},
+        {{"--ignore-whitespace", " a\t b ", "xab"},
+         {{"ignoreWhitespace", true}, {"pattern", "ab"}, {"outcome", "completed"}, {"currentGroup", -1}},
+         1},
+        {{"--exact", "--icase", "A+", "aA"},
+         {{"mode", "exact"}, {"ignoreCase", true}, {"message", "aA"}, {"currentMatch", 0}},
+         1},
+        {{"--exact", "a", "ab"}, {{"mode", "exact"}, {"message", ""}, {"currentMatch", -1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        QJsonObject o = Json(c.args);
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
+            EXPECT_EQ(o[it.key()], it.value()) << it.key().toStdString();
+        EXPECT_EQ(o["matches"].toArray().size(), c.matchCount);
+    }
+}
+
+TEST_F(CliProcess, TextsFromStandardInputAndFilesAreTakenVerbatim)
+{
+    std::string subjectFile = WriteFile("subject.txt", "p\nq\n");
+    struct Case {
+        Args args;
+        std::string input;
+        SpanList spans;
+    } cases[] = {
+        {{"--subject-file", "-", "y"}, "xyz", {{1, 1}}},
+        {{"--pattern-file", "-", "xyyz"}, "y+", {{1, 2}}},
+        {{"--subject-file", "-", "\\n"}, "ab\n", {{2, 1}}},        // the final newline stays
+        {{"--pattern-file", "-", "a\nb"}, "\n", {{1, 1}}},        // so does a pattern's
+        {{"--subject-file=" + subjectFile, "q\\n"}, "", {{2, 2}}},
+        {{"--subject-file", "-", "--pattern-file", subjectFile}, "xp\nq\n", {{1, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(Spans(c.args, c.input), c.spans);
+    }
+}
+
+TEST_F(CliProcess, CrLfMakesEachLineBreakCountTwo)
+{
+    const std::pair<Args, SpanList> table[] = {
+        {{"b", "a\nb"}, {{2, 1}}},
+        {{"--crlf", "b", "a\nb"}, {{3, 1}}},
+        {{"--crlf", "b", "a\r\nb"}, {{3, 1}}},
+        {{"--crlf", "\\r\\n", "1\n2\r\n3\n"}, {{1, 2}, {4, 2}, {7, 2}}},
+        {{"--crlf", "a\nb", "a\nb"}, {{0, 4}}},          // the pattern is converted too
+        {{"a\nb", "a\r\nb"}, {}},
+        {{"--crlf", "--ignore-whitespace", "a\nb", "ab"}, {{0, 2}}},
+    };
+    for (const auto& [args, spans] : table) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Spans(args), spans);
+    }
+}
+
+TEST_F(CliProcess, GrammarNamesIgnoreCase)
+{
+    // BRE and grep take '+' literally; the others repeat.
+    const std::tuple<std::string, const char*, const char*> table[] = {
+        {"--grammar=ecmascript", "ECMAScript", "aa"}, {"--grammar=bre", "BRE", "a+"},
+        {"--grammar=Ere", "ERE", "aa"},               {"--grammar=AWK", "awk", "aa"},
+        {"--grammar=GREP", "grep", "a+"},             {"--grammar=eGrep", "egrep", "aa"},
+    };
+    for (const auto& [option, name, first] : table) {
+        SCOPED_TRACE(option);
+        QJsonObject o = Json({option, "a+", "aa+"});
+        EXPECT_EQ(o["grammar"], name);
+        EXPECT_EQ(o["matches"][0]["text"], first);
+    }
+    EXPECT_EQ(Json({"--grammar", "egrep", "a+", "aa+"})["grammar"], "egrep");
+}
+
+TEST_F(CliProcess, PositionsAfterAnEmojiCountTwo)
+{
+    const std::string subject = "\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x80" "b";
+    EXPECT_EQ(Spans({"[ab]", subject}), (SpanList{{2, 1}, {5, 1}}));
+    EXPECT_EQ(Spans({".", subject}), (SpanList{{0, 2}, {2, 1}, {3, 2}, {5, 1}}));
+
+    QJsonObject o = Json({"a(\xF0\x9F\x98\x80)(b)", subject});
+    QJsonArray groups = o["matches"][0]["groups"].toArray();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toObject(), (QJsonObject{{"matched", true},
+                                                 {"text", QString::fromUtf8("\xF0\x9F\x98\x80")},
+                                                 {"position", 3},
+                                                 {"length", 2}}));
+    EXPECT_EQ(groups[1].toObject()["position"], 5);
+}
+
+TEST_F(CliProcess, Listing)
+{
+    const std::pair<Args, std::string> table[] = {
+        {{"(\\s)(x)?", "a\tb c"},
+         "Match 1 at 1, length 1: \"\\t\"\n"
+         "  Group 1 at 1, length 1: \"\\t\"\n"
+         "  Group 2: <<not matched>>\n"
+         "Match 2 at 3, length 1: \" \"\n"
+         "  Group 1 at 3, length 1: \" \"\n"
+         "  Group 2: <<not matched>>\n"},
+        {{"--crlf", "b\\s+", "ab\nc"}, "Match 1 at 1, length 3: \"b\\r\\n\"\n"},
+        {{"\xF0\x9F\x98\x80", "x\xF0\x9F\x98\x80"}, "Match 1 at 1, length 2: \"\xF0\x9F\x98\x80\"\n"},
+        {{"z", "abc"}, "No matches\n"},
+        {{"--exact", "b", "abc"}, "No match\n"},
+        {{"a{2,1}", "abc"},
+         "Error:\nregular expression error\nThe expression contained an invalid count in a { } expression\n"},
+        {{"a", ""}, "Error: Please enter a string.\n"},
+    };
+    for (const auto& [args, listing] : table)
+        EXPECT_EQ(Run(args).out, listing) << testing::PrintToString(args);
+}
+
+TEST_F(CliProcess, HelpAndVersion)
+{
+    CliRun help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: glyphwick-cli [options] [PATTERN [SUBJECT]]\n")) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    CliRun version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "1.0.0.1\n");
+}
+
+} // namespace
