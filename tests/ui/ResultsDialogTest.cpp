@@ -1,0 +1,381 @@
+#include "DialogDriver.h"
+
+#include "ui/Resource.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QColor kMatchSelected(192, 255, 144);
+const QColor kMatchOther(186, 196, 254);
+const QColor kGroupSelected(255, 0, 0);
+const QColor kGroupOther(0, 0, 255);
+const QColor kGroupInactive(120, 120, 120);
+
+struct Shown {
+    QString text;
+    bool visible;
+};
+
+} // namespace
+
+class ResultsDialogTest : public QObject {
+    Q_OBJECT
+
+    static QString Field(DialogDriver& d, const char* name)
+    {
+        return d.Visible(name) ? d.Text(name) : QStringLiteral("<hidden>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_profile.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.path());
+    }
+
+    void countersAndPanesShowTheCurrentMatchAndGroup_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QStringList>("fields"); // counter, index, length of match then group; then both panes
+        const QString h = QStringLiteral("<hidden>");
+        QTest::newRow("search without match")
+            << "x" << "abc" << false << QStringList{"No matches", h, h, h, h, h, "", ""};
+        QTest::newRow("exact without match") << "x" << "abc" << true << QStringList{"No match", h, h, h, h, h, "", ""};
+        QTest::newRow("exact match, no groups")
+            << "a.c" << "abc" << true << QStringList{"Exact match", "Index: 0", "Length: 3", h, h, h, "abc", ""};
+        QTest::newRow("group that took no part")
+            << "(a)|(b)" << "b" << false
+            << QStringList{"1 / 1", "Index: 0", "Length: 1", "1 / 2", "", "", "b", "<<not matched>>"};
+        QTest::newRow("group that took part")
+            << "(a)(b)?" << "xab" << false
+            << QStringList{"1 / 1", "Index: 1", "Length: 2", "1 / 2", "Index: 1", "Length: 1", "ab", "a"};
+        QTest::newRow("zero-length match")
+            << "x*" << "ab" << false << QStringList{"1 / 2", "Index: 0", "Length: 0", h, h, h, "", ""};
+        QTest::newRow("line break counts two")
+            << "b" << "a\nb" << false << QStringList{"1 / 1", "Index: 3", "Length: 1", h, h, h, "b", ""};
+        QTest::newRow("match over a line break")
+            << "a.b|a\\s+b" << "xa\nb" << false
+            << QStringList{"1 / 1", "Index: 1", "Length: 4", h, h, h, "a\nb", ""};
+    }
+
+    void countersAndPanesShowTheCurrentMatchAndGroup()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, subject);
+        QFETCH(bool, exact);
+        QFETCH(QStringList, fields);
+        DialogDriver d;
+        d.Retype("IDC_PATTERN_EDIT", pattern);
+        d.Retype("IDC_SUBJECT_EDIT", subject);
+        d.Click(exact ? "IDC_EXACT_MATCH" : "IDC_SEARCH");
+        const QStringList shown{Field(d, "IDC_MATCH_COUNTER"), Field(d, "IDC_MATCH_INDEX"),
+                                Field(d, "IDC_MATCH_LENGTH"),  Field(d, "IDC_GROUP_COUNTER"),
+                                Field(d, "IDC_GROUP_INDEX"),   Field(d, "IDC_GROUP_LENGTH"),
+                                d.Text("IDC_MATCH_TEXT"),      d.Text("IDC_GROUP_TEXT")};
+        QCOMPARE(shown, fields);
+    }
+
+    void groupStepShowsTheOtherGroup()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("(a)|(b)"), QStringLiteral("b"));
+        d.Click("IDC_GROUP_NEXT");
+        QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("2 / 2"));
+        QCOMPARE(d.Text("IDC_GROUP_INDEX"), QStringLiteral("Index: 0"));
+        QCOMPARE(d.Text("IDC_GROUP_LENGTH"), QStringLiteral("Length: 1"));
+        QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("b"));
+    }
+
+    void steppingStopsAtBothEnds()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("a"), QStringLiteral("aaa"));
+        auto state = [&] {
+            return QStringList{d.Text("IDC_MATCH_COUNTER"), d.Enabled("IDC_MATCH_PREV") ? "prev" : "-",
+                               d.Enabled("IDC_MATCH_NEXT") ? "next" : "-"};
+        };
+        QCOMPARE(state(), (QStringList{"1 / 3", "-", "next"}));
+        QVERIFY(d.Visible("IDC_MATCH_PREV") && d.Visible("IDC_MATCH_NEXT"));
+        QVERIFY(!d.Visible("IDC_GROUP_PREV") && !d.Visible("IDC_GROUP_NEXT"));
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(state(), (QStringList{"2 / 3", "prev", "next"}));
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(state(), (QStringList{"3 / 3", "prev", "-"}));
+        d.dialog().OnBnClickedMatchNext(); // the command itself does nothing at the end
+        QCOMPARE(state(), (QStringList{"3 / 3", "prev", "-"}));
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 2"));
+        d.Click("IDC_MATCH_PREV");
+        d.Click("IDC_MATCH_PREV");
+        QCOMPARE(state(), (QStringList{"1 / 3", "-", "next"}));
+    }
+
+    void aNewMatchStartsAtItsFirstGroup()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("(a)(b)(c)"), QStringLiteral("abcabc"));
+        d.Click("IDC_GROUP_NEXT");
+        d.Click("IDC_GROUP_NEXT");
+        QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("3 / 3"));
+        QVERIFY(!d.Enabled("IDC_GROUP_NEXT"));
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("1 / 3"));
+        QCOMPARE(d.Text("IDC_GROUP_INDEX"), QStringLiteral("Index: 3"));
+        QVERIFY(!d.Enabled("IDC_GROUP_PREV"));
+    }
+
+    void exactMatchHasBothMatchButtonsDisabled()
+    {
+        DialogDriver d;
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("a+"));
+        d.Retype("IDC_SUBJECT_EDIT", QStringLiteral("aaa"));
+        d.Click("IDC_EXACT_MATCH");
+        QVERIFY(d.Visible("IDC_MATCH_PREV") && !d.Enabled("IDC_MATCH_PREV"));
+        QVERIFY(d.Visible("IDC_MATCH_NEXT") && !d.Enabled("IDC_MATCH_NEXT"));
+    }
+
+    void matchesAreColouredWithTheCurrentOneApart()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("c"), QStringLiteral("ab\ncd"));
+        // Stored at 4 (CR LF counts two); the box counts the line break once.
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), kMatchSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 4), QColor(Qt::white));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 2), QColor(Qt::white));
+
+        d.Search(QStringLiteral("x"), QStringLiteral("x-x-x"));
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 0), kMatchOther);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 1), QColor(Qt::white));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 2), kMatchSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 4), kMatchOther);
+    }
+
+    void matchOverALineBreakColoursUpToItsLastCharacter()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("b\\s+c"), QStringLiteral("ab\ncd"));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 1), kMatchSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), kMatchSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 4), QColor(Qt::white));
+    }
+
+    void groupsAreColouredByRole()
+    {
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Search(QStringLiteral("(a)(b)"), QStringLiteral("ab-ab"));
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 1), kGroupOther);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 3), kGroupInactive);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 4), kGroupInactive);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 0), kMatchSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), kMatchOther);
+
+        d.Click("IDC_GROUP_NEXT");
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), kGroupOther);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 1), kGroupSelected);
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), kGroupInactive);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 1), kGroupInactive);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 3), kGroupSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 0), kMatchOther);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), kMatchSelected);
+    }
+
+    void groupThatTookNoPartIsNotColouredButItsParenthesesAre()
+    {
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Search(QStringLiteral("(a)|(b)"), QStringLiteral("b"));
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), kGroupOther); // 'b' is group 2
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 0), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 2), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 3), QColor(Qt::black));
+    }
+
+    void parenthesesOfTheCurrentGroup_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("coloured"); // 'x' where the pattern box shows the group colour
+        QTest::newRow("outer group") << "(a(b)c)" << "abc" << 0 << "xxxxxxx";
+        QTest::newRow("inner group") << "(a(b)c)" << "abc" << 1 << "..xxx..";
+        QTest::newRow("non-capturing first") << "(?:x)(y)" << "xy" << 0 << "xxxxx...";
+        QTest::newRow("second of two") << "(a)(b)" << "ab" << 1 << "...xxx";
+    }
+
+    void parenthesesOfTheCurrentGroup()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, subject);
+        QFETCH(int, steps);
+        QFETCH(QString, coloured);
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Search(pattern, subject);
+        for (int i = 0; i < steps; ++i)
+            d.Click("IDC_GROUP_NEXT");
+        QString seen;
+        for (int i = 0; i < pattern.size(); ++i)
+            seen += d.Foreground("IDC_PATTERN_EDIT", i) == kGroupSelected ? QChar(u'x') : QChar(u'.');
+        QCOMPARE(seen, coloured);
+    }
+
+    void parenthesesOfAPatternOverTwoLines()
+    {
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Click("IDC_IGNORE_WHITESPACE");
+        d.Search(QStringLiteral("(a)\n(b)"), QStringLiteral("ab"));
+        d.Click("IDC_GROUP_NEXT");
+        // Box positions: "(a)" 0-2, paragraph mark 3, "(b)" 4-6.
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 2), QColor(Qt::black));
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 4), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 6), kGroupSelected);
+    }
+
+    void highlightBoxesSwitchColoursAndLegends()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("(a)"), QStringLiteral("a"));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 0), kMatchSelected);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), QColor(Qt::black));
+
+        d.Click("IDC_HIGHLIGHT_MATCHES");
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 0), QColor(Qt::white));
+        QVERIFY(!d.Visible("IDC_LEGEND_MATCH_SELECTED") && !d.Visible("IDC_LEGEND_MATCH_OTHER"));
+
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 0), kGroupSelected);
+        for (const char* legend : {"IDC_LEGEND_GROUP_SELECTED", "IDC_LEGEND_GROUP_OTHER", "IDC_LEGEND_GROUP_INACTIVE"})
+            QVERIFY2(d.Visible(legend), legend);
+    }
+
+    void legendsAndFieldsWearTheirColours()
+    {
+        DialogDriver d;
+        CGlyphwickDlg& dialog = d.dialog();
+        QCOMPARE(dialog.OnCtlColor(IDC_LEGEND_MATCH_SELECTED).background, kMatchSelected);
+        QCOMPARE(dialog.OnCtlColor(IDC_LEGEND_MATCH_OTHER).background, kMatchOther);
+        QCOMPARE(dialog.OnCtlColor(IDC_LEGEND_GROUP_SELECTED).text, kGroupSelected);
+        QCOMPARE(dialog.OnCtlColor(IDC_LEGEND_GROUP_OTHER).text, kGroupOther);
+        QCOMPARE(dialog.OnCtlColor(IDC_LEGEND_GROUP_INACTIVE).text, kGroupInactive);
+
+        d.Search(QStringLiteral("x"), QStringLiteral("abc"));
+        QCOMPARE(dialog.OnCtlColor(IDC_MATCH_COUNTER).text, QColor(130, 0, 0));
+        const QImage field = d.Find("IDC_MATCH_COUNTER")->grab().toImage();
+        QCOMPARE(QColor(field.pixel(3, 3)), QColor(230, 230, 255));
+        d.Search(QStringLiteral("a"), QStringLiteral("abc"));
+        for (int id : {IDC_MATCH_COUNTER, IDC_MATCH_INDEX, IDC_MATCH_LENGTH, IDC_GROUP_COUNTER})
+            QCOMPARE(dialog.OnCtlColor(id).text, QColor(0, 0, 255));
+    }
+
+    void anEditDiscardsTheResultAndKeepsTheSelection()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("b"), QStringLiteral("abcb"));
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        QTextCursor cursor = subject->textCursor();
+        cursor.setPosition(3);
+        cursor.setPosition(1, QTextCursor::KeepAnchor);
+        subject->setTextCursor(cursor);
+        subject->setFocus();
+        QTest::keyClick(subject, Qt::Key_Right, Qt::ShiftModifier); // selection now 3..2
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral("x"));
+
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+        for (const char* gone : {"IDC_MATCH_COUNTER", "IDC_MATCH_INDEX", "IDC_MATCH_NEXT", "IDC_MATCH_PREV"})
+            QVERIFY2(!d.Visible(gone), gone);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 1), QColor(Qt::white));
+        QCOMPARE(subject->textCursor().anchor(), 3);
+        QCOMPARE(subject->textCursor().position(), 2);
+        auto* pattern = d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT");
+        QCOMPARE(pattern->textCursor().position(), 2);
+
+        // Typing the character away again does not bring the result back.
+        QTest::keyClick(pattern, Qt::Key_Backspace);
+        d.Idle();
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+        QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
+    }
+
+    void whitespaceEditsKeepTheResultWhenWhitespaceIsIgnored()
+    {
+        DialogDriver d;
+        d.Click("IDC_IGNORE_WHITESPACE");
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Search(QStringLiteral("a(b)"), QStringLiteral("ab"));
+        auto* pattern = d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT");
+        QTextCursor cursor = pattern->textCursor();
+        cursor.setPosition(1);
+        pattern->setTextCursor(cursor);
+        QTest::keyClick(pattern, Qt::Key_Tab);
+        QTest::keyClick(pattern, Qt::Key_Return);
+        d.Idle();
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("ab"));
+        QVERIFY(d.Visible("IDC_MATCH_COUNTER"));
+        // The parentheses' colour stays on the parentheses: now on the second line.
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 6), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 8), kGroupSelected);
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", 1), QColor(Qt::black));
+
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral("c"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+    }
+
+    void undoTakesBackTypingNeverColour()
+    {
+        DialogDriver d;
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("b"));
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        subject->setPlainText(QStringLiteral("abc"));
+        subject->moveCursor(QTextCursor::End);
+        d.Type("IDC_SUBJECT_EDIT", QStringLiteral("b"));
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("1 / 2"));
+        subject->setFocus();
+        QTest::keyClick(subject, Qt::Key_Z, Qt::ControlModifier);
+        d.Idle();
+        QCOMPARE(d.BoxText("IDC_SUBJECT_EDIT"), QStringLiteral("abc"));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 1), QColor(Qt::white));
+        QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
+    }
+
+    void colouringIsNoEdit()
+    {
+        DialogDriver d;
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(b)"));
+        d.Retype("IDC_SUBJECT_EDIT", QStringLiteral("abcb"));
+        QSignalSpy changes(subject, &QPlainTextEdit::textChanged);
+        const int undoSteps = subject->document()->availableUndoSteps();
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Click("IDC_SEARCH");
+        d.Click("IDC_MATCH_NEXT");
+        d.Click("IDC_HIGHLIGHT_MATCHES");
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(subject->document()->availableUndoSteps(), undoSteps);
+        // Text typed next to a coloured match comes in uncoloured once the result is gone.
+        subject->setFocus();
+        QTextCursor cursor = subject->textCursor();
+        cursor.setPosition(4);
+        subject->setTextCursor(cursor);
+        QTest::keyClicks(subject, QStringLiteral("z"));
+        d.Idle();
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 4), QColor(Qt::black));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), QColor(Qt::white));
+    }
+
+private:
+    QTemporaryDir m_profile;
+};
+
+QTEST_MAIN(ResultsDialogTest)
+#include "ResultsDialogTest.moc"
