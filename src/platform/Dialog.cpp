@@ -56,19 +56,47 @@ void CDialogEx::CreateControls()
         QRect r = MapDialogRect(row.x, row.y, row.width, row.height);
         if (row.style == ControlStyle::DropList)
             r.setHeight(std::min(r.height(), widget->sizeHint().height()));
-        // The desktop font may be wider than the one the layout was drawn
-        // for: let a text grow to the right rather than be cut off.
-        const bool growsWithText = row.style == ControlStyle::CheckBox || row.style == ControlStyle::Label ||
-                                   row.style == ControlStyle::LabelCentredVertically;
-        if (growsWithText && widget->sizeHint().width() > r.width())
-            r.setWidth(std::min(widget->sizeHint().width(), MapDialogRect(0, 0, m_template.width, 0).width() - r.x()));
         widget->setGeometry(r);
         m_controls.push_back(widget);
     }
+    GrowTextsIntoFreeSpace();
     // A group box only frames its neighbours; it must not hide them or take their clicks.
     for (QWidget* widget : m_controls)
         if (qobject_cast<QGroupBox*>(widget))
             widget->lower();
+}
+
+// The desktop font may be wider than the one the layout was drawn for: a
+// check box or label grows to the right into free space, and only then
+// shrinks its font a little, rather than be cut off.
+void CDialogEx::GrowTextsIntoFreeSpace()
+{
+    const int dialogWidth = MapDialogRect(0, 0, m_template.width, 0).width();
+    for (std::size_t i = 0; i < m_template.controls.size(); ++i) {
+        const ControlStyle style = m_template.controls[i].style;
+        if (style != ControlStyle::CheckBox && style != ControlStyle::Label &&
+            style != ControlStyle::LabelCentredVertically)
+            continue;
+        QWidget* widget = m_controls[static_cast<qsizetype>(i)];
+        QRect r = widget->geometry();
+        if (widget->sizeHint().width() <= r.width())
+            continue;
+        int limit = dialogWidth;
+        for (QWidget* other : m_controls) {
+            const QRect o = other->geometry();
+            const bool sameRow = o.top() < r.bottom() && o.bottom() > r.top();
+            if (other != widget && sameRow && o.left() >= r.right() && !qobject_cast<QGroupBox*>(other))
+                limit = std::min(limit, o.left() - 2);
+        }
+        r.setWidth(std::max(r.width(), std::min(widget->sizeHint().width(), limit - r.left())));
+        widget->setGeometry(r);
+        // Still too long: a slightly smaller font beats a cut-off word.
+        QFont smaller = widget->font();
+        while (widget->sizeHint().width() > r.width() && smaller.pointSizeF() > font().pointSizeF() * 0.8) {
+            smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
+            widget->setFont(smaller);
+        }
+    }
 }
 
 QWidget* CDialogEx::CreateControl(const ControlTemplate& row)

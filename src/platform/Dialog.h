@@ -56,13 +56,16 @@ protected:
     void reject() override;
     void accept() override;
 
+    // Asks for one idle-time refresh once the event queue is empty.
+    void ScheduleIdle();
+
     const DialogTemplate& m_template;
     QList<QWidget*> m_controls; // template order
 
 private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& row);
-    void ScheduleIdle();
+    void GrowTextsIntoFreeSpace();
 
     QTimer m_idleTimer;
     bool m_initialised = false;

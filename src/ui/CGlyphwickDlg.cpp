@@ -128,7 +128,10 @@ void CGlyphwickDlg::BindMessageMap()
         auto handler = entry.command;
         if (entry.notification == Notification::Clicked) {
             if (auto* button = qobject_cast<QAbstractButton*>(control))
-                connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+                connect(button, &QAbstractButton::clicked, this, [this, handler] {
+                    (this->*handler)();
+                    ScheduleIdle(); // a click from code is no input event, yet its effects must show
+                });
         } else if (entry.notification == Notification::Change) {
             if (auto* box = qobject_cast<QPlainTextEdit*>(control))
                 connect(box, &QPlainTextEdit::textChanged, this, [this, handler] { (this->*handler)(); });
