@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMimeData>
 #include <QSettings>
 
@@ -44,8 +45,13 @@ void CGlyphwickDlg::OnBnClickedRecentRemove()
     if (index == -1)
         return;
     const std::u16string question = u"Remove selected expression from the list?\r\n\r\n" + m_recentList.GetText(index);
-    if (AskYesNo(this, question, u"Remove Expression:") == IDYES)
-        m_recentList.DeleteString(index);
+    if (AskYesNo(this, question, u"Remove Expression:") != IDYES)
+        return;
+    m_recentList.DeleteString(index);
+    // The list hands the selection on to the next entry; a second Remove
+    // must not hit an entry nobody picked.
+    if (auto* list = qobject_cast<QListWidget*>(m_recentList.widget()))
+        list->setCurrentItem(nullptr);
 }
 
 void CGlyphwickDlg::OnBnClickedRecentClearAll()
