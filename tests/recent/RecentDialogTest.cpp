@@ -1,0 +1,647 @@
+#include "DialogDriver.h"
+
+#include "platform/MessageBox.h"
+#include "recent/RecentExpressions.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("AppData/RecentExpressions");
+
+struct Question {
+    QString text;
+    QString caption;
+    bool operator==(const Question&) const = default;
+};
+
+QStringList Entries(const DialogDriver& d)
+{
+    auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->data(Qt::UserRole).toString();
+    return entries;
+}
+
+QStringList Decoded(const QString& stored)
+{
+    QStringList entries;
+    for (const std::u16string& entry : DecodeRecentExpressions(ToU16(stored)))
+        entries << ToQString(entry);
+    return entries;
+}
+
+QString Encoded(const QStringList& entries)
+{
+    std::vector<std::u16string> list;
+    for (const QString& entry : entries)
+        list.push_back(ToU16(entry));
+    return ToQString(EncodeRecentExpressions(list));
+}
+
+// Types into the pattern box; what has no key of its own comes as a key
+// press carrying the text, the way an input method delivers it.
+void TypePattern(DialogDriver& d, const QString& text)
+{
+    d.Retype("IDC_PATTERN_EDIT", QString());
+    auto* edit = d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            d.Type("IDC_PATTERN_EDIT", QString(c));
+            continue;
+        }
+        const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+    d.Idle();
+}
+
+void Evaluate(DialogDriver& d, const QString& pattern)
+{
+    TypePattern(d, pattern);
+    d.Click("IDC_SEARCH");
+}
+
+void Select(DialogDriver& d, int row)
+{
+    auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
+    QListWidgetItem* item = list->item(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    d.Idle();
+}
+
+int SelectedRow(const DialogDriver& d)
+{
+    auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+
+enum class ExitWay { CloseBox, Escape, EnterOnCheckBox };
+
+void Leave(DialogDriver& d, ExitWay way)
+{
+    switch (way) {
+    case ExitWay::CloseBox:
+        d.dialog().close();
+        break;
+    case ExitWay::Escape: {
+        QWidget* box = d.Find("IDC_PATTERN_EDIT");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Escape);
+        break;
+    }
+    case ExitWay::EnterOnCheckBox: {
+        QWidget* check = d.Find("IDC_IGNORE_CASE");
+        check->setFocus();
+        QTest::keyClick(check, Qt::Key_Return);
+        QCOMPARE(d.dialog().result(), int(IDOK));
+        break;
+    }
+    }
+    d.Idle();
+    QVERIFY(!d.dialog().isVisible());
+}
+
+// Signals a process has taken over, caught or blocked for reading, from its
+// status file.
+quint64 HandledSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    quint64 handled = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:") || line.startsWith("SigBlk:"))
+            handled |= line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return handled;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ExitWay)
+
+class RecentDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("Glyphwick")); }
+
+    // A profile of its own for every test.
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
+        m_questions.clear();
+        m_answer = IDNO;
+        MessageBoxSeam::SetAnswerer([this](const std::u16string& text, const std::u16string& caption) {
+            m_questions.push_back({ToQString(text), ToQString(caption)});
+            return m_answer;
+        });
+    }
+
+    void cleanup() { MessageBoxSeam::SetAnswerer({}); }
+
+    void evaluatedPatternsAreAddedOnce_data()
+    {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<bool>("ignoreWhitespace");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("same twice") << QStringList{"abc", "abc"} << false << QStringList{"abc"};
+        QTest::newRow("differs in case only") << QStringList{"ABC", "abc"} << false << QStringList{"ABC"};
+        QTest::newRow("accented letter") << QStringList{u"\u00C9t\u00E9"_qs, u"\u00E9T\u00C9"_qs} << false
+                                         << QStringList{u"\u00C9t\u00E9"_qs};
+        QTest::newRow("kept in order, not moved") << QStringList{"x", "y", "z", "x", "Y"} << false
+                                                  << QStringList{"x", "y", "z"};
+        QTest::newRow("empty and invalid too") << QStringList{"", "(", "", "("} << false << QStringList{"", "("};
+        QTest::newRow("whitespace ignored") << QStringList{"a b", "ab", "a\tb"} << true << QStringList{"ab"};
+        QTest::newRow("whitespace kept") << QStringList{"a b", "ab"} << false << QStringList{"a b", "ab"};
+        QTest::newRow("line break ignored as whitespace") << QStringList{"a\nb"} << true << QStringList{"ab"};
+    }
+
+    void evaluatedPatternsAreAddedOnce()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(bool, ignoreWhitespace);
+        QFETCH(QStringList, entries);
+        DialogDriver d;
+        if (ignoreWhitespace)
+            d.Click("IDC_IGNORE_WHITESPACE");
+        for (const QString& pattern : patterns)
+            Evaluate(d, pattern);
+        QCOMPARE(Entries(d), entries);
+    }
+
+    void addingLeavesTheSelectionAlone()
+    {
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("x"));
+        Evaluate(d, QStringLiteral("y"));
+        Select(d, 1);
+        Evaluate(d, QStringLiteral("z"));
+        Evaluate(d, QStringLiteral("X"));
+        QCOMPARE(Entries(d), (QStringList{"x", "y", "z"}));
+        QCOMPARE(SelectedRow(d), 1);
+    }
+
+    void multiLinePatternIsOneEntryShownOnOneLine()
+    {
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("(a|b)\n\\d+"));
+        QCOMPARE(Entries(d), QStringList{QStringLiteral("(a|b)\r\n\\d+")});
+        const QString shown = d.Find<QListWidget>("IDC_RECENT_LIST")->item(0)->text();
+        QCOMPARE(shown, QStringLiteral(u"(a|b)\u21B5\\d+"));
+    }
+
+    void useFillsThePatternBoxWithoutEvaluating()
+    {
+        DialogDriver d;
+        d.Retype("IDC_SUBJECT_EDIT", QStringLiteral("abc"));
+        Evaluate(d, QStringLiteral("a\nb"));
+        Evaluate(d, QStringLiteral("b"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("b"));
+        Evaluate(d, QStringLiteral("("));
+        const QString errorText = d.Text("IDC_MATCH_TEXT");
+        QVERIFY(errorText.startsWith(QStringLiteral("Error:")));
+
+        // Evaluating "b" again would replace the error with the match.
+        Select(d, 1);
+        d.Click("IDC_RECENT_USE");
+        QCOMPARE(d.BoxText("IDC_PATTERN_EDIT"), QStringLiteral("b"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), errorText);
+
+        Select(d, 0);
+        d.Click("IDC_RECENT_USE");
+        QCOMPARE(d.BoxText("IDC_PATTERN_EDIT"), QStringLiteral("a\r\nb"));
+        QCOMPARE(d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT")->blockCount(), 2);
+        QCOMPARE(Entries(d), (QStringList{"a\r\nb", "b", "("}));
+    }
+
+    void copyPutsTheEntryOnTheClipboardAsPlainText()
+    {
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("a\nb"));
+        Evaluate(d, QStringLiteral(u"\u00E9+"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        Select(d, 0);
+        d.Click("IDC_RECENT_COPY");
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, QString::fromUtf16(u"a\r\nb"));
+        QCOMPARE(copied.size(), 4);
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
+
+        Select(d, 1);
+        d.Click("IDC_RECENT_COPY");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(u"\u00E9+"));
+    }
+
+    void removeAsksAndDeletesOnYesOnly_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("no") << int(IDNO) << QStringList{"x", "a\r\nb", "z"};
+        QTest::newRow("yes") << int(IDYES) << QStringList{"x", "z"};
+    }
+
+    void removeAsksAndDeletesOnYesOnly()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, entries);
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("x"));
+        Evaluate(d, QStringLiteral("a\nb"));
+        Evaluate(d, QStringLiteral("z"));
+        Select(d, 1);
+
+        m_answer = answer;
+        d.Click("IDC_RECENT_REMOVE");
+        const Question asked{QStringLiteral("Remove selected expression from the list?\r\n\r\na\r\nb"),
+                             QStringLiteral("Remove Expression:")};
+        QCOMPARE(m_questions, QList<Question>{asked});
+        QCOMPARE(Entries(d), entries);
+        QCOMPARE(SelectedRow(d), answer == IDYES ? -1 : 1);
+
+        // With nothing selected, a second press has nothing to ask about.
+        if (answer == IDYES) {
+            d.Click("IDC_RECENT_REMOVE");
+            QCOMPARE(m_questions.size(), 1);
+            QCOMPARE(Entries(d), entries);
+        }
+    }
+
+    void clearAllAsksAndEmptiesOnYesOnly_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(IDNO);
+        QTest::newRow("yes") << int(IDYES);
+    }
+
+    void clearAllAsksAndEmptiesOnYesOnly()
+    {
+        QFETCH(int, answer);
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("x"));
+        Evaluate(d, QStringLiteral("y"));
+
+        m_answer = answer;
+        d.Click("IDC_RECENT_CLEAR_ALL");
+        QCOMPARE(m_questions,
+                 (QList<Question>{{QStringLiteral("Clear all expressions from the list?"), QStringLiteral("Clear:")}}));
+        const bool cleared = answer == IDYES;
+        QCOMPARE(Entries(d), cleared ? QStringList() : (QStringList{"x", "y"}));
+        for (const char* button : {"IDC_RECENT_USE", "IDC_RECENT_COPY", "IDC_RECENT_REMOVE", "IDC_RECENT_CLEAR_ALL"})
+            QTRY_VERIFY2(d.Enabled(button) != cleared, button);
+    }
+
+    void withoutASelectionOnlyClearAllActs()
+    {
+        SeedProfile(Encoded({"x", "y"}));
+        DialogDriver d;
+        QCOMPARE(Entries(d), (QStringList{"x", "y"}));
+        QCOMPARE(SelectedRow(d), -1);
+        for (const char* button : {"IDC_RECENT_USE", "IDC_RECENT_COPY", "IDC_RECENT_REMOVE", "IDC_RECENT_CLEAR_ALL"})
+            QTRY_VERIFY2(d.Enabled(button), button);
+
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral("typed"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        d.Click("IDC_RECENT_USE");
+        d.Click("IDC_RECENT_COPY");
+        d.Click("IDC_RECENT_REMOVE");
+        QCOMPARE(d.BoxText("IDC_PATTERN_EDIT"), QStringLiteral("typed"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(Entries(d), (QStringList{"x", "y"}));
+    }
+
+    void realQuestionOffersYesAndNoWithYesTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("remove") << QByteArray("IDC_RECENT_REMOVE")
+                                << QStringLiteral("Remove selected expression from the list?\r\n\r\nx")
+                                << QStringLiteral("Remove Expression:");
+        QTest::newRow("clear all") << QByteArray("IDC_RECENT_CLEAR_ALL")
+                                   << QStringLiteral("Clear all expressions from the list?")
+                                   << QStringLiteral("Clear:");
+    }
+
+    void realQuestionOffersYesAndNoWithYesTheDefault()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        MessageBoxSeam::SetAnswerer({});
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("x"));
+        Select(d, 0);
+
+        struct Seen {
+            QString title, text;
+            QMessageBox::StandardButtons buttons;
+            bool yesIsDefault = false;
+            QMessageBox::Icon icon = QMessageBox::Warning;
+        };
+        std::optional<Seen> seen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            seen = Seen{box->windowTitle(), box->text(), box->standardButtons(),
+                        box->defaultButton() == box->button(QMessageBox::Yes), box->icon()};
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        poll.start();
+        d.Click(button.constData());
+        poll.stop();
+
+        QVERIFY(seen);
+        QCOMPARE(seen->title, caption);
+        QCOMPARE(seen->text, text);
+        QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(seen->yesIsDefault);
+        QCOMPARE(seen->icon, QMessageBox::NoIcon);
+        QCOMPARE(Entries(d), QStringList{"x"});
+    }
+
+    void everyWayOutKeepsTheList_data()
+    {
+        QTest::addColumn<ExitWay>("way");
+        QTest::newRow("close box") << ExitWay::CloseBox;
+        QTest::newRow("escape") << ExitWay::Escape;
+        QTest::newRow("enter on a check box") << ExitWay::EnterOnCheckBox;
+    }
+
+    void everyWayOutKeepsTheList()
+    {
+        QFETCH(ExitWay, way);
+        {
+            DialogDriver first;
+            Evaluate(first, QStringLiteral("x"));
+            Evaluate(first, QStringLiteral("a\nb"));
+            Evaluate(first, QStringLiteral("y"));
+            Leave(first, way);
+        }
+        DialogDriver second;
+        QCOMPARE(Entries(second), (QStringList{"x", "a\r\nb", "y"}));
+
+        // Written whole through a temporary file: nothing else is left beside it.
+        QCOMPARE(QDir(m_dir->path() + QStringLiteral("/Glyphwick")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(ProfileFile()).fileName()});
+        QSettings stored(ProfileFile(), QSettings::IniFormat);
+        QCOMPARE(stored.status(), QSettings::NoError);
+        QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\na\rb\ny\n"));
+    }
+
+    void awkwardEntriesSurviveAReload_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("several lines") << QStringLiteral("(a|b)\r\n\\d+\r\n[x]");
+        QTest::newRow("trailing line break") << QStringLiteral("a\r\n");
+        QTest::newRow("escape sequences") << QStringLiteral(R"(\n\r\t\\"x")");
+        QTest::newRow("ini punctuation") << QStringLiteral("[s] k=v; #c, d");
+        QTest::newRow("leading at sign") << QStringLiteral("@Variant(x)");
+        QTest::newRow("outer spaces") << QStringLiteral("  a  ");
+        QTest::newRow("non-ascii") << QStringLiteral(u"\u00C6r\u00F8 \u03A3.*\u03C2 \u4E2D \U0001F600+");
+    }
+
+    void awkwardEntriesSurviveAReload()
+    {
+        QFETCH(QString, entry);
+        const QStringList entries{QStringLiteral("first"), entry, QStringLiteral("last")};
+        {
+            DialogDriver first;
+            for (const QString& e : entries)
+                Evaluate(first, QString(e).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QCOMPARE(Entries(first), entries);
+            Leave(first, ExitWay::CloseBox);
+        }
+        DialogDriver second;
+        QCOMPARE(Entries(second), entries);
+    }
+
+    void lastDialogToCloseDecides_data()
+    {
+        QTest::addColumn<bool>("firstClosesFirst");
+        QTest::newRow("first, then second") << true;
+        QTest::newRow("second, then first") << false;
+    }
+
+    void lastDialogToCloseDecides()
+    {
+        QFETCH(bool, firstClosesFirst);
+        SeedProfile(Encoded({"s"}));
+        DialogDriver a;
+        DialogDriver b;
+        Evaluate(a, QStringLiteral("a1"));
+        Evaluate(b, QStringLiteral("b1"));
+        Evaluate(b, QStringLiteral("b2"));
+        Leave(firstClosesFirst ? a : b, ExitWay::CloseBox);
+        Leave(firstClosesFirst ? b : a, ExitWay::CloseBox);
+
+        DialogDriver reopened;
+        QCOMPARE(Entries(reopened), firstClosesFirst ? (QStringList{"s", "b1", "b2"}) : (QStringList{"s", "a1"}));
+    }
+
+    void opensWhateverTheProfileHolds_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("file");
+        QTest::addColumn<std::optional<QStringList>>("entries");
+        const std::optional<QStringList> any;
+        QByteArray junk(64 * 1024, '\0');
+        QRandomGenerator random(20240611);
+        for (char& c : junk)
+            c = char(random.bounded(256));
+
+        QTest::newRow("missing") << std::optional<QByteArray>() << std::optional(QStringList{});
+        QTest::newRow("empty") << std::optional(QByteArray()) << std::optional(QStringList{});
+        QTest::newRow("random bytes") << std::optional(junk) << any;
+        QTest::newRow("value read as a list")
+            << std::optional(QByteArray("[AppData]\nRecentExpressions=a, b\n")) << any;
+        QTest::newRow("value read as a number")
+            << std::optional(QByteArray("[AppData]\nRecentExpressions=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n")) << any;
+        QTest::newRow("good value after junk lines")
+            << std::optional(QByteArray("\x01\x02 ]]]\n=\n[AppData\n[AppData]\nRecentExpressions=x\\ny\\rz\\n\n"))
+            << std::optional(QStringList{"x", "y\r\nz"});
+        QTest::newRow("no line break at the end")
+            << std::optional(QByteArray("[AppData]\nRecentExpressions=x\\ny")) << std::optional(QStringList{"x", "y"});
+    }
+
+    void opensWhateverTheProfileHolds()
+    {
+        QFETCH(std::optional<QByteArray>, file);
+        QFETCH(std::optional<QStringList>, entries);
+        if (file)
+            WriteProfile(*file);
+        {
+            DialogDriver d;
+            QVERIFY(d.dialog().isVisible());
+            if (entries)
+                QCOMPARE(Entries(d), *entries);
+            Evaluate(d, QStringLiteral("added"));
+            QCOMPARE(Entries(d).last(), QStringLiteral("added"));
+            Leave(d, ExitWay::CloseBox);
+        }
+        // Whatever was there, the profile now holds the list the dialog ended with.
+        QSettings stored(ProfileFile(), QSettings::IniFormat);
+        QCOMPARE(stored.status(), QSettings::NoError);
+        QCOMPARE(stored.value(kRecentKey).typeId(), int(QMetaType::QString));
+        QCOMPARE(Decoded(stored.value(kRecentKey).toString()).last(), QStringLiteral("added"));
+    }
+
+    void opensAHugeProfile()
+    {
+        // 20 000 entries of a thousand characters: about 20 MB.
+        QStringList entries;
+        for (int i = 0; i < 20000; ++i)
+            entries << QString::number(i).rightJustified(1000, QChar(u'x'));
+        SeedProfile(Encoded(entries));
+        QVERIFY(QFileInfo(ProfileFile()).size() > 20'000'000);
+        {
+            DialogDriver d;
+            QCOMPARE(Entries(d), entries);
+            Evaluate(d, QStringLiteral("added"));
+            Leave(d, ExitWay::CloseBox);
+        }
+        entries << QStringLiteral("added");
+        QSettings stored(ProfileFile(), QSettings::IniFormat);
+        QCOMPARE(Decoded(stored.value(kRecentKey).toString()), entries);
+    }
+
+    void opensAnUnreadableProfile()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        // Written directly: seeded through QSettings, this process would still hold it.
+        WriteProfile("[AppData]\nRecentExpressions=x\\n\n");
+        QVERIFY(QFile::setPermissions(ProfileFile(), QFileDevice::Permissions()));
+        DialogDriver d;
+        QVERIFY(d.dialog().isVisible());
+        QCOMPARE(Entries(d), QStringList{});
+        Evaluate(d, QStringLiteral("added"));
+        Leave(d, ExitWay::CloseBox);
+    }
+
+    void unwritableProfileDoesNotKeepTheDialogOpen_data() { everyWayOutKeepsTheList_data(); }
+
+    void unwritableProfileDoesNotKeepTheDialogOpen()
+    {
+        QFETCH(ExitWay, way);
+        // The profile's folder would have to be made inside a plain file.
+        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker);
+
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("x"));
+        Leave(d, way);
+        QVERIFY(QFileInfo(blocker).isFile());
+    }
+
+    void programSavesTheListWhenSignalled_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("SIGTERM") << SIGTERM << true;
+        QTest::newRow("SIGINT") << SIGINT << true;
+        QTest::newRow("SIGHUP") << SIGHUP << true;
+        QTest::newRow("SIGTERM, profile not writable") << SIGTERM << false;
+    }
+
+    void programSavesTheListWhenSignalled()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, writable);
+        const QString configHome = m_dir->filePath(QStringLiteral("config"));
+        const QString profile = configHome + QStringLiteral("/Glyphwick/glyphwick.conf");
+        if (writable) {
+            // Stored without the last line feed, so that saving it back shows.
+            QSettings seed(profile, QSettings::IniFormat);
+            seed.setValue(kRecentKey, QStringLiteral("x\ny\rz"));
+            seed.sync();
+            QCOMPARE(seed.status(), QSettings::NoError);
+        } else {
+            QFile file(configHome);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(GLYPHWICK_EXECUTABLE), QStringList{});
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+
+        // Signalled before it handles the signals, it would just die.
+        const quint64 handled = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+        QTRY_VERIFY2_WITH_TIMEOUT((HandledSignals(program.processId()) & handled) == handled,
+                                  "the program never took over the signals", 10000);
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        if (writable) {
+            QSettings stored(profile, QSettings::IniFormat);
+            QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\ny\rz\n"));
+        }
+    }
+
+private:
+    QString ProfileFile() const
+    {
+        return m_dir->path() + QStringLiteral("/Glyphwick/") + QCoreApplication::applicationName() +
+               QStringLiteral(".conf");
+    }
+
+    void SeedProfile(const QString& stored)
+    {
+        QSettings settings(ProfileFile(), QSettings::IniFormat);
+        settings.setValue(kRecentKey, stored);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    void WriteProfile(const QByteArray& bytes)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(ProfileFile()).path()));
+        QFile file(ProfileFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<Question> m_questions;
+    int m_answer = IDNO;
+};
+
+QTEST_MAIN(RecentDialogTest)
+#include "RecentDialogTest.moc"
