@@ -127,8 +127,13 @@ std::u16string CListBox::GetText(int index) const
 
 void CListBox::DeleteString(int index)
 {
-    if (list())
-        delete list()->takeItem(index);
+    if (!list())
+        return;
+    delete list()->takeItem(index);
+    // Qt hands the selection on to the next entry; a second Remove must not
+    // hit an entry nobody picked.
+    list()->setCurrentItem(nullptr);
+    list()->clearSelection();
 }
 
 void CListBox::ResetContent()

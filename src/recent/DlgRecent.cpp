@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QMimeData>
 #include <QSettings>
 
@@ -48,10 +47,6 @@ void CGlyphwickDlg::OnBnClickedRecentRemove()
     if (AskYesNo(this, question, u"Remove Expression:") != IDYES)
         return;
     m_recentList.DeleteString(index);
-    // The list hands the selection on to the next entry; a second Remove
-    // must not hit an entry nobody picked.
-    if (auto* list = qobject_cast<QListWidget*>(m_recentList.widget()))
-        list->setCurrentItem(nullptr);
 }
 
 void CGlyphwickDlg::OnBnClickedRecentClearAll()
