@@ -76,6 +76,20 @@ void Record(const GuardedMatch& results, const std::u16string& subject, const Wi
     store.AppendMatch(std::move(text), start, std::move(texts), std::move(positions), std::move(matched));
 }
 
+// A failed run leaves no matches; the mode changes only once the pattern compiled.
+EvaluationResult& RegexFailure(std::regex_constants::error_type code, bool compiled, const EvaluationRequest& request,
+                               MatchResultStore& store, EvaluationResult& result)
+{
+    store.ClearVectors();
+    store.ClearIndices();
+    if (compiled)
+        store.m_exactMode = request.exactMode;
+    result.outcome = EvaluationOutcome::RegexError;
+    result.errorCode = code;
+    result.matchPaneText = RegexErrorText(code);
+    return result;
+}
+
 } // namespace
 
 std::u16string StripWhitespace(std::u16string pattern)
@@ -141,6 +155,8 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
 
     bool compiled = false;
     try {
+        // The compiler's recursion is not guarded: a pattern it could not
+        // finish within the stack is refused before it starts.
         std::size_t reserve = kBaseReserve + pattern.size() * kReservePerPatternChar;
         if (reserve > limits.stackBytes / 2)
             throw std::regex_error(std::regex_constants::error_space);
@@ -161,19 +177,14 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
                 else
                     RunSearch(results, expression, request.subject, wideSubject, store);
             } catch (const std::bad_alloc&) {
-                store.ClearVectors();
                 throw std::regex_error(std::regex_constants::error_stack);
             }
         });
+    } catch (const std::bad_alloc&) {
+        // No thread or memory for the run at all: report it, never end the program.
+        return RegexFailure(std::regex_constants::error_space, compiled, request, store, result);
     } catch (const std::regex_error& error) {
-        store.ClearVectors();
-        store.ClearIndices();
-        if (compiled)
-            store.m_exactMode = request.exactMode;
-        result.outcome = EvaluationOutcome::RegexError;
-        result.errorCode = error.code();
-        result.matchPaneText = RegexErrorText(error.code());
-        return result;
+        return RegexFailure(error.code(), compiled, request, store, result);
     }
 
     store.m_exactMode = request.exactMode;
