@@ -22,8 +22,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         request.grammarIndex = 0;
 
     AddRecentExpression(request.ignoreWhitespace ? StripWhitespace(request.pattern) : request.pattern);
-    m_store.ClearVectors();
-    m_highlightLayout.reset();
+    m_highlightLayout.reset(); // the evaluation empties the store itself
     ResetHighlighting();
     m_matchPane.SetWindowText(u"");
 

@@ -1,5 +1,6 @@
 #include "Evaluation.h"
 
+#include "MatchFeed.h"
 #include "RegexTables.h"
 #include "WideText.h"
 
@@ -39,41 +40,29 @@ std::wregex Compile(const std::wstring& pattern, const EvaluationRequest& reques
     return expression;
 }
 
-// Appends one match with its groups; offsets are relative to the whole subject.
-void Record(const GuardedMatch& results, const std::u16string& subject, const WideText& wide, MatchResultStore& store)
+// Appends one match with its groups from its UTF-16 offsets (see MatchFeed).
+void Record(const std::int32_t* offsets, std::size_t count, const std::u16string& subject, MatchResultStore& store)
 {
-    const wchar_t* origin = wide.Wide().data();
-    auto u16At = [&](GuardedIterator it) { return wide.ToUtf16(static_cast<std::size_t>(it.base() - origin)); };
     auto textOf = [&](std::int32_t from, std::int32_t to) {
         return subject.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     };
-
-    const auto& whole = results[0];
-    std::int32_t start = u16At(whole.first);
-    std::u16string text = textOf(start, u16At(whole.second));
-
-    std::size_t groups = results.size() - 1;
+    const std::size_t groups = count / 2 - 1;
     std::vector<std::u16string> texts;
     std::vector<std::int32_t> positions;
     std::vector<std::int32_t> matched;
     texts.reserve(groups);
     positions.reserve(groups);
     matched.reserve(groups);
-    auto length = static_cast<std::int32_t>(subject.size());
-    for (std::size_t i = 1; i < results.size(); ++i) {
-        const auto& sub = results[i];
-        if (sub.matched) {
-            std::int32_t from = u16At(sub.first);
-            texts.push_back(textOf(from, u16At(sub.second)));
-            positions.push_back(from);
-            matched.push_back(1);
-        } else {
-            texts.emplace_back();
-            positions.push_back(length);
-            matched.push_back(0);
-        }
+    const auto length = static_cast<std::int32_t>(subject.size());
+    for (std::size_t i = 2; i < count; i += 2) {
+        const std::int32_t from = offsets[i];
+        const bool tookPart = from >= 0;
+        texts.push_back(tookPart ? textOf(from, offsets[i + 1]) : std::u16string());
+        positions.push_back(tookPart ? from : length);
+        matched.push_back(tookPart ? 1 : 0);
     }
-    store.AppendMatch(std::move(text), start, std::move(texts), std::move(positions), std::move(matched));
+    store.AppendMatch(textOf(offsets[0], offsets[1]), offsets[0], std::move(texts), std::move(positions),
+                      std::move(matched));
 }
 
 // A failed run leaves no matches; the mode changes only once the pattern compiled.
@@ -110,28 +99,24 @@ const std::locale& EngineLocale()
     return locale;
 }
 
-void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
-                   const WideText& wide, MatchResultStore& store)
+void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed)
 {
-    const std::wstring& w = wide.Wide();
+    const std::wstring& w = subject.Wide();
     GuardedIterator begin(w.data()), end(w.data() + w.size());
-    if (!std::regex_match(begin, end, results, expression))
-        return;
-    Record(results, subject, wide, store);
-    store.m_matchPositions.back() = 0;
+    if (std::regex_match(begin, end, results, expression))
+        feed.Add(results, subject); // a whole-subject match starts at 0
 }
 
-void RunSearch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
-               const WideText& wide, MatchResultStore& store)
+void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed)
 {
-    const std::wstring& w = wide.Wide();
+    const std::wstring& w = subject.Wide();
     const std::size_t len = w.size();
     std::size_t pos = 0;
     while (pos < len) {
         GuardedIterator from(w.data() + pos), end(w.data() + len);
         if (!std::regex_search(from, end, results, expression))
             return;
-        Record(results, subject, wide, store);
+        feed.Add(results, subject);
         auto p = static_cast<std::size_t>(results[0].first - from);
         auto l = static_cast<std::size_t>(results[0].matched ? results[0].length() : 0);
         pos += p + (l > 0 ? l : 1);
@@ -143,7 +128,10 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
     EvaluationResult result;
     std::u16string pattern = request.ignoreWhitespace ? StripWhitespace(request.pattern) : request.pattern;
     result.offeredPattern = pattern;
-    store.ClearVectors();
+    // The store empties at once; freeing a large earlier result takes a
+    // while, so that happens alongside the search.
+    MatchResultStore previous;
+    previous.SwapVectors(store);
 
     if (request.subject.empty() || pattern.empty()) {
         bool subjectMissing = request.subject.empty();
@@ -160,7 +148,8 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         std::size_t reserve = kBaseReserve + pattern.size() * kReservePerPatternChar;
         if (reserve > limits.stackBytes / 2)
             throw std::regex_error(std::regex_constants::error_space);
-        RunGuarded(limits, reserve, [&] {
+        MatchFeed feed;
+        auto search = [&] {
             WideText widePattern(pattern);
             std::wregex expression;
             try {
@@ -173,13 +162,31 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
             GuardedMatch results;
             try {
                 if (request.exactMode)
-                    RunExactMatch(results, expression, request.subject, wideSubject, store);
+                    RunExactMatch(results, expression, wideSubject, feed);
                 else
-                    RunSearch(results, expression, request.subject, wideSubject, store);
+                    RunSearch(results, expression, wideSubject, feed);
             } catch (const std::bad_alloc&) {
                 throw std::regex_error(std::regex_constants::error_stack);
             }
-        });
+        };
+        auto record = [&] {
+            previous.ClearVectors();
+            feed.Drain([&](const std::int32_t* offsets, std::size_t count) {
+                Record(offsets, count, request.subject, store);
+            });
+        };
+        RunGuarded(
+            limits, reserve,
+            [&] {
+                try {
+                    search();
+                } catch (...) {
+                    feed.Finish();
+                    throw;
+                }
+                feed.Finish();
+            },
+            record);
     } catch (const std::bad_alloc&) {
         // No thread or memory for the run at all: report it, never end the program.
         return RegexFailure(std::regex_constants::error_space, compiled, request, store, result);

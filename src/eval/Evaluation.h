@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class MatchFeed;
 class WideText;
 
 // What the dialog's controls hold when Exact Match or Search is pressed.
@@ -44,8 +45,7 @@ const std::locale& EngineLocale();
 // The store keeps the previous run's record when the input is rejected.
 EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits = {});
 
-// The two runs, on a compiled expression and the subject in both encodings.
-void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
-                   const WideText& wide, MatchResultStore& store);
-void RunSearch(GuardedMatch& results, const std::wregex& expression, const std::u16string& subject,
-               const WideText& wide, MatchResultStore& store);
+// The two runs, on a compiled expression and the subject as the engine reads
+// it; every match found goes to the feed, to be recorded in the store.
+void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed);
+void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed);

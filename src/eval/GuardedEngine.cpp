@@ -53,7 +53,19 @@ void* ThreadMain(void* arg)
     return nullptr;
 }
 
-bool RunOnThread(Job& job, std::size_t stackBytes)
+std::exception_ptr RunMeanwhile(const std::function<void()>& meanwhile)
+{
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+    return nullptr;
+}
+
+bool RunOnThread(Job& job, std::size_t stackBytes, const std::function<void()>& meanwhile)
 {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
@@ -62,22 +74,31 @@ bool RunOnThread(Job& job, std::size_t stackBytes)
     bool started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
                    pthread_create(&thread, &attr, ThreadMain, &job) == 0;
     pthread_attr_destroy(&attr);
-    if (started)
-        pthread_join(thread, nullptr);
-    return started;
+    if (!started)
+        return false;
+    std::exception_ptr meanwhileError = RunMeanwhile(meanwhile);
+    pthread_join(thread, nullptr);
+    if (!job.error)
+        job.error = meanwhileError;
+    return true;
 }
 
 } // namespace
 
-void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work)
+void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work,
+                const std::function<void()>& meanwhile)
 {
     Job job{&work, reserveBytes, nullptr};
     // A machine that refuses the reservation (strict overcommit) gets the largest that it allows.
     bool ran = false;
     for (std::size_t size = limits.stackBytes; !ran && size >= (std::size_t{1} << 20); size /= 4)
-        ran = RunOnThread(job, size);
-    if (!ran)
+        ran = RunOnThread(job, size, meanwhile);
+    if (!ran) {
         RunHere(job);
+        std::exception_ptr meanwhileError = RunMeanwhile(meanwhile);
+        if (!job.error)
+            job.error = meanwhileError;
+    }
     if (job.error)
         std::rethrow_exception(job.error);
 }

@@ -81,7 +81,9 @@ struct EngineLimits {
 };
 
 // Runs work on a thread whose stack is guarded as above, with about
-// reserveBytes of stack left unused for the compiler and unwinding; an
-// exception thrown by work is rethrown here. When no such thread can be made
-// the work runs here, guarded by this thread's own stack.
-void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work);
+// reserveBytes of stack left unused for the compiler and unwinding, while
+// meanwhile runs on this thread; an exception thrown by either is rethrown
+// here once both are done. When no such thread can be made, work runs here
+// first, guarded by this thread's own stack, then meanwhile.
+void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work,
+                const std::function<void()>& meanwhile = {});

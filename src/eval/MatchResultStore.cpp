@@ -9,6 +9,15 @@ void MatchResultStore::ClearVectors()
     m_groupMatched.clear();
 }
 
+void MatchResultStore::SwapVectors(MatchResultStore& other)
+{
+    m_matchTexts.swap(other.m_matchTexts);
+    m_groupTexts.swap(other.m_groupTexts);
+    m_matchPositions.swap(other.m_matchPositions);
+    m_groupPositions.swap(other.m_groupPositions);
+    m_groupMatched.swap(other.m_groupMatched);
+}
+
 void MatchResultStore::Discard()
 {
     ClearVectors();

@@ -29,6 +29,8 @@ struct MatchResultStore {
 
     // Empties the five vectors; indices and the recorded run stay.
     void ClearVectors();
+    // Exchanges the five vectors with another store's.
+    void SwapVectors(MatchResultStore& other);
     // Forgets everything but the mode: what an edit of the boxes does.
     void Discard();
     void ClearIndices() { m_currentMatch = m_currentGroup = -1; }

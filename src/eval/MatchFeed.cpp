@@ -1,0 +1,49 @@
+#include "MatchFeed.h"
+
+#include "WideText.h"
+
+void MatchFeed::Add(const GuardedMatch& results, const WideText& wide)
+{
+    const wchar_t* origin = wide.Wide().data();
+    auto at = [&](GuardedIterator it) { return wide.ToUtf16(static_cast<std::size_t>(it.base() - origin)); };
+    if (m_chunkCount == 0 && m_filling.empty())
+        m_stride = 2 * results.size(); // before the first chunk is handed over, so the reader sees it
+    if (m_filling.empty())
+        m_filling.reserve(kMatchesPerChunk * m_stride);
+    for (const auto& sub : results) {
+        m_filling.push_back(sub.matched ? at(sub.first) : -1);
+        m_filling.push_back(sub.matched ? at(sub.second) : -1);
+    }
+    if (m_filling.size() >= kMatchesPerChunk * m_stride)
+        Publish();
+}
+
+void MatchFeed::Finish()
+{
+    Publish();
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+    m_ready.notify_one();
+}
+
+void MatchFeed::Publish()
+{
+    if (m_filling.empty())
+        return;
+    ++m_chunkCount;
+    std::lock_guard lock(m_mutex);
+    m_chunks.push_back(std::move(m_filling));
+    m_filling.clear();
+    m_ready.notify_one();
+}
+
+bool MatchFeed::Take(std::vector<std::int32_t>& chunk)
+{
+    std::unique_lock lock(m_mutex);
+    m_ready.wait(lock, [this] { return !m_chunks.empty() || m_finished; });
+    if (m_chunks.empty())
+        return false;
+    chunk = std::move(m_chunks.front());
+    m_chunks.pop_front();
+    return true;
+}

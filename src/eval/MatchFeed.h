@@ -1,0 +1,47 @@
+#pragma once
+
+#include "GuardedEngine.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class WideText;
+
+// Carries the matches the engine finds to the thread that records them, in
+// chunks, so that recording runs alongside the search instead of after it.
+// Each match arrives as UTF-16 offsets: its start and end, then start and end
+// of every capture group, -1 for a group that took no part.
+class MatchFeed {
+public:
+    // Engine side.
+    void Add(const GuardedMatch& results, const WideText& wide);
+    void Finish();
+
+    // Recording side: hands each match to record(offsets, count) until the
+    // engine has finished.
+    template <class Record>
+    void Drain(Record&& record)
+    {
+        std::vector<std::int32_t> chunk;
+        while (Take(chunk))
+            for (std::size_t at = 0; at < chunk.size(); at += m_stride)
+                record(chunk.data() + at, m_stride);
+    }
+
+private:
+    bool Take(std::vector<std::int32_t>& chunk);
+    void Publish();
+
+    static constexpr std::size_t kMatchesPerChunk = 1024;
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::vector<std::int32_t>> m_chunks;
+    bool m_finished = false;
+    std::vector<std::int32_t> m_filling; // engine side only
+    std::size_t m_chunkCount = 0;        // engine side only
+    std::size_t m_stride = 2;            // set once, by the first match: the same for a whole run
+};
