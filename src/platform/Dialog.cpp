@@ -231,10 +231,10 @@ void CDialogEx::ScheduleIdle()
 void CDialogEx::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    m_closing = false;
     if (m_initialised)
         return;
     m_initialised = true;
-    m_closing = false;
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     qApp->installEventFilter(this);
