@@ -154,22 +154,38 @@ void CRichEditCtrl::PaintSpans(ColourLayer layer, const std::vector<ColourSpan>&
         return;
     QTextDocument* document = box()->document();
     std::set<int> touched;
+    // A block's position is a tree lookup: walk the blocks once, remembering where each starts.
     QTextBlock block = document->begin();
+    int blockStart = 0;
+    int blockNumber = 0;
+    auto moveTo = [&](QTextBlock b) {
+        block = b;
+        blockStart = b.isValid() ? b.position() : 0;
+        blockNumber = b.isValid() ? b.blockNumber() : 0;
+    };
     for (const ColourSpan& span : spans) {
         if (span.end <= span.start)
             continue;
-        if (!block.isValid() || span.start < block.position())
-            block = document->findBlock(span.start);
-        while (block.isValid() && span.start >= block.position() + block.length())
+        if (!block.isValid() || span.start < blockStart)
+            moveTo(document->findBlock(span.start));
+        while (block.isValid() && span.start >= blockStart + block.length()) {
+            blockStart += block.length();
             block = block.next();
-        for (QTextBlock b = block; b.isValid() && b.position() < span.end; b = b.next()) {
-            const int from = b.position();
-            const int to = from + b.length() - 1; // the paragraph mark has no glyph
-            ColourSpan part{std::max(span.start, from), std::min(span.end, to), span.colour};
-            BlockColours& colours = m_blocks[b.blockNumber()];
+            ++blockNumber;
+        }
+        QTextBlock b = block;
+        int start = blockStart;
+        int number = blockNumber;
+        while (b.isValid() && start < span.end) {
+            const int end = start + b.length() - 1; // the paragraph mark has no glyph
+            ColourSpan part{std::max(span.start, start), std::min(span.end, end), span.colour};
+            BlockColours& colours = m_blocks[number];
             if (part.end > part.start)
                 PaintInto(layer == ColourLayer::Text ? colours.text : colours.background, part);
-            touched.insert(b.blockNumber());
+            touched.insert(number);
+            start += b.length();
+            b = b.next();
+            ++number;
         }
     }
     ApplyBlocks(QList<int>(touched.begin(), touched.end()));
