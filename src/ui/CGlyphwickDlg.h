@@ -15,6 +15,7 @@
 #include <vector>
 
 class SubjectHighlightLayout;
+struct SubjectHighlights;
 
 class CGlyphwickDlg : public CDialogEx {
     Q_OBJECT
@@ -92,7 +93,7 @@ private:
     void BindMessageMap();
     void SetupLinks();
     void HighlightPatternParentheses();
-    void PaintSubject(const struct SubjectHighlights& highlights);
+    void PaintSubject(const SubjectHighlights& highlights);
     QColor RoleColour(int role) const;
 
     QIcon m_icon;
