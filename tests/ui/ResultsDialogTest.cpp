@@ -14,11 +14,6 @@ const QColor kGroupSelected(255, 0, 0);
 const QColor kGroupOther(0, 0, 255);
 const QColor kGroupInactive(120, 120, 120);
 
-struct Shown {
-    QString text;
-    bool visible;
-};
-
 } // namespace
 
 class ResultsDialogTest : public QObject {
