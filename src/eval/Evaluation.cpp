@@ -5,6 +5,7 @@
 #include "WideText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace {
@@ -150,6 +151,7 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
             throw std::regex_error(std::regex_constants::error_space);
         MatchFeed feed;
         auto search = [&] {
+            const auto start = std::chrono::steady_clock::now();
             WideText widePattern(pattern);
             std::wregex expression;
             try {
@@ -158,6 +160,7 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
                 throw std::regex_error(std::regex_constants::error_space);
             }
             compiled = true;
+            stack_guard::ThrowIfCancelled();
             WideText wideSubject(request.subject);
             GuardedMatch results;
             try {
@@ -168,10 +171,14 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
             } catch (const std::bad_alloc&) {
                 throw std::regex_error(std::regex_constants::error_stack);
             }
+            result.runTime = std::chrono::steady_clock::now() - start;
         };
         auto record = [&] {
             previous.ClearVectors();
             feed.Drain([&](const std::int32_t* offsets, std::size_t count) {
+                // A cancelled run ends empty; recording the rest would only delay that.
+                if (limits.cancel && limits.cancel->IsCancelled())
+                    return;
                 Record(offsets, count, request.subject, store);
             });
         };

@@ -3,6 +3,7 @@
 #include "GuardedEngine.h"
 #include "MatchResultStore.h"
 
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,6 +29,7 @@ struct EvaluationResult {
     std::u16string offeredPattern; // for the recent list, after whitespace removal
     std::u16string matchPaneText;  // the current match's text, "" or an error text
     std::optional<std::regex_constants::error_type> errorCode;
+    std::chrono::nanoseconds runTime{}; // compile and run on the engine's thread, when completed
 };
 
 inline constexpr std::u16string_view kEmptySubjectMessage = u"Error: Please enter a string.";

@@ -5,7 +5,18 @@
 
 namespace stack_guard {
 
-void ThrowExhausted() { throw std::regex_error(std::regex_constants::error_stack); }
+void ThrowExhausted()
+{
+    if (t_token && t_token->IsCancelled())
+        throw std::regex_error(std::regex_constants::error_complexity);
+    throw std::regex_error(std::regex_constants::error_stack);
+}
+
+void ThrowIfCancelled()
+{
+    if (t_token && t_token->IsCancelled())
+        throw std::regex_error(std::regex_constants::error_complexity);
+}
 
 } // namespace stack_guard
 
@@ -14,6 +25,7 @@ namespace {
 struct Job {
     const std::function<void()>* work;
     std::size_t reserveBytes;
+    CancelToken* cancel;
     std::exception_ptr error;
 };
 
@@ -33,18 +45,25 @@ void RunHere(Job& job)
 {
     std::uintptr_t low = StackLow();
     std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    std::uintptr_t saved = stack_guard::t_limit;
+    std::uintptr_t savedLimit = stack_guard::t_limit.load(std::memory_order_relaxed);
+    const CancelToken* savedToken = stack_guard::t_token;
     // Never less than a quarter of what is left, so that small stacks still work.
     std::size_t reserve = job.reserveBytes;
     if (low != 0 && here > low && reserve > (here - low) / 4 * 3)
         reserve = (here - low) / 4 * 3;
-    stack_guard::t_limit = low == 0 ? 0 : low + reserve;
+    stack_guard::t_limit.store(low == 0 ? 0 : low + reserve, std::memory_order_relaxed);
+    stack_guard::t_token = job.cancel;
+    if (job.cancel)
+        job.cancel->Attach(&stack_guard::t_limit);
     try {
         (*job.work)();
     } catch (...) {
         job.error = std::current_exception();
     }
-    stack_guard::t_limit = saved;
+    if (job.cancel)
+        job.cancel->Detach();
+    stack_guard::t_token = savedToken;
+    stack_guard::t_limit.store(savedLimit, std::memory_order_relaxed);
 }
 
 void* ThreadMain(void* arg)
@@ -71,8 +90,8 @@ bool RunOnThread(Job& job, std::size_t stackBytes, const std::function<void()>& 
     if (pthread_attr_init(&attr) != 0)
         return false;
     pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
-                   pthread_create(&thread, &attr, ThreadMain, &job) == 0;
+    bool started =
+        pthread_attr_setstacksize(&attr, stackBytes) == 0 && pthread_create(&thread, &attr, ThreadMain, &job) == 0;
     pthread_attr_destroy(&attr);
     if (!started)
         return false;
@@ -88,7 +107,7 @@ bool RunOnThread(Job& job, std::size_t stackBytes, const std::function<void()>& 
 void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work,
                 const std::function<void()>& meanwhile)
 {
-    Job job{&work, reserveBytes, nullptr};
+    Job job{&work, reserveBytes, limits.cancel, nullptr};
     // A machine that refuses the reservation (strict overcommit) gets the largest that it allows.
     bool ran = false;
     for (std::size_t size = limits.stackBytes; !ran && size >= (std::size_t{1} << 20); size /= 4)

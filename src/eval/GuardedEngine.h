@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Cancellation.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,15 +17,23 @@
 namespace stack_guard {
 
 // Lowest stack address the engine may use on this thread; 0 means unguarded.
-inline thread_local std::uintptr_t t_limit = 0;
+// A cancel raises it to the top, so the check below doubles as the cancel
+// check at no extra cost.
+inline thread_local std::atomic<std::uintptr_t> t_limit{0};
+inline thread_local const CancelToken* t_token = nullptr;
 
+// Throws error_complexity when the run was cancelled, else error_stack.
 [[noreturn]] void ThrowExhausted();
 
 inline void Check()
 {
-    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < t_limit) [[unlikely]]
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < t_limit.load(std::memory_order_relaxed))
+        [[unlikely]]
         ThrowExhausted();
 }
+
+// For the points between engine calls: throws error_complexity once cancelled.
+void ThrowIfCancelled();
 
 } // namespace stack_guard
 
@@ -58,12 +69,14 @@ public:
     }
     friend auto operator<=>(GuardedIterator a, GuardedIterator b) { return a.m_p <=> b.m_p; }
 
+    // clang-format off
     GuardedIterator& operator++() { ++m_p; return *this; }
     GuardedIterator operator++(int) { auto t = *this; ++m_p; return t; }
     GuardedIterator& operator--() { --m_p; return *this; }
     GuardedIterator operator--(int) { auto t = *this; --m_p; return t; }
     GuardedIterator& operator+=(difference_type n) { m_p += n; return *this; }
     GuardedIterator& operator-=(difference_type n) { m_p -= n; return *this; }
+    // clang-format on
     friend GuardedIterator operator+(GuardedIterator a, difference_type n) { return a += n; }
     friend GuardedIterator operator+(difference_type n, GuardedIterator a) { return a += n; }
     friend GuardedIterator operator-(GuardedIterator a, difference_type n) { return a -= n; }
@@ -78,6 +91,8 @@ using GuardedMatch = std::match_results<GuardedIterator>;
 struct EngineLimits {
     // Reserved, not committed: only the pages the engine touches cost memory.
     std::size_t stackBytes = std::size_t{1} << 30;
+    // Stops the run from another thread; none means it runs to its end.
+    CancelToken* cancel = nullptr;
 };
 
 // Runs work on a thread whose stack is guarded as above, with about
