@@ -1,13 +1,24 @@
 // The dialog's side of the evaluation: read the controls, run, show.
+#include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
+#include "eval/EvaluationProgress.h"
+#include "eval/RunSummary.h"
 #include "results/Highlighting.h"
 #include "ui/CGlyphwickDlg.h"
 
 #include <QApplication>
 
-void CGlyphwickDlg::OnBnClickedExactMatch() { Evaluate(true); }
+#include <utility>
 
-void CGlyphwickDlg::OnBnClickedSearch() { Evaluate(false); }
+void CGlyphwickDlg::OnBnClickedExactMatch()
+{
+    Evaluate(true);
+}
+
+void CGlyphwickDlg::OnBnClickedSearch()
+{
+    Evaluate(false);
+}
 
 void CGlyphwickDlg::Evaluate(bool exactMode)
 {
@@ -26,9 +37,26 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     ResetHighlighting();
     m_matchPane.SetWindowText(u"");
 
+    // The run fills a store of its own while the dialog, which may repaint
+    // meanwhile, holds one with the old result already gone.
+    MatchResultStore working = std::move(m_store);
+    m_store = MatchResultStore();
+    m_store.m_lastPattern = working.m_lastPattern;
+    m_store.m_lastSubject = working.m_lastSubject;
+    m_store.m_exactMode = working.m_exactMode;
+
+    CancelToken token;
+    m_runningEvaluation = &token;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const EvaluationResult result = ::Evaluate(request, m_store);
+    const EvaluationResult result = EvaluateWithProgress(this, request, working, token);
     QApplication::restoreOverrideCursor();
+    m_runningEvaluation = nullptr;
+    m_store = std::move(working);
+
+    if (m_endAfterEvaluation) {
+        EndDialog(*std::exchange(m_endAfterEvaluation, std::nullopt));
+        return;
+    }
 
     if (result.outcome != EvaluationOutcome::Completed) {
         m_matchPane.SetWindowText(result.matchPaneText);
@@ -38,4 +66,15 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         RefreshHighlighting();
     UpdateCounters();
     UpdateResultPanes();
+    m_toolTip.UpdateTipText(FormatRunSummary(exactMode, m_store.MatchCount(), result.runTime),
+                            m_matchCounterText.widget());
+}
+
+bool CGlyphwickDlg::EndAfterEvaluation(int result)
+{
+    if (!m_runningEvaluation)
+        return false;
+    m_endAfterEvaluation = result;
+    m_runningEvaluation->Cancel();
+    return true;
 }

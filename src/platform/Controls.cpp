@@ -10,7 +10,6 @@
 
 #include <vector>
 
-
 QString ToQString(const std::u16string& text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
@@ -21,7 +20,10 @@ std::u16string ToU16(const QString& text)
     return std::u16string(reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size()));
 }
 
-int CWnd::GetDlgCtrlID() const { return m_widget ? m_widget->property("dialogControlId").toInt() : 0; }
+int CWnd::GetDlgCtrlID() const
+{
+    return m_widget ? m_widget->property("dialogControlId").toInt() : 0;
+}
 
 void CWnd::ShowWindow(int command)
 {
@@ -29,7 +31,10 @@ void CWnd::ShowWindow(int command)
         m_widget->setVisible(command != SW_HIDE);
 }
 
-bool CWnd::IsWindowVisible() const { return m_widget && m_widget->isVisibleTo(m_widget->parentWidget()); }
+bool CWnd::IsWindowVisible() const
+{
+    return m_widget && m_widget->isVisibleTo(m_widget->parentWidget());
+}
 
 void CWnd::EnableWindow(bool enable)
 {
@@ -41,7 +46,10 @@ void CWnd::EnableWindow(bool enable)
     m_widget->setEnabled(enable);
 }
 
-bool CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled(); }
+bool CWnd::IsWindowEnabled() const
+{
+    return m_widget && m_widget->isEnabled();
+}
 
 void CWnd::SetFont(const QFont& font)
 {
@@ -49,7 +57,10 @@ void CWnd::SetFont(const QFont& font)
         m_widget->setFont(font);
 }
 
-QFont CWnd::GetFont() const { return m_widget ? m_widget->font() : QFont(); }
+QFont CWnd::GetFont() const
+{
+    return m_widget ? m_widget->font() : QFont();
+}
 
 void CStatic::SetWindowText(const std::u16string& text)
 {
@@ -63,9 +74,15 @@ std::u16string CStatic::GetWindowText() const
     return label ? ToU16(label->text()) : std::u16string();
 }
 
-QAbstractButton* CButton::button() const { return qobject_cast<QAbstractButton*>(m_widget.data()); }
+QAbstractButton* CButton::button() const
+{
+    return qobject_cast<QAbstractButton*>(m_widget.data());
+}
 
-int CButton::GetCheck() const { return button() && button()->isChecked() ? BST_CHECKED : BST_UNCHECKED; }
+int CButton::GetCheck() const
+{
+    return button() && button()->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
 
 void CButton::SetCheck(int state)
 {
@@ -73,9 +90,15 @@ void CButton::SetCheck(int state)
         button()->setChecked(state == BST_CHECKED);
 }
 
-std::u16string CButton::GetWindowText() const { return button() ? ToU16(button()->text()) : std::u16string(); }
+std::u16string CButton::GetWindowText() const
+{
+    return button() ? ToU16(button()->text()) : std::u16string();
+}
 
-QListWidget* CListBox::list() const { return qobject_cast<QListWidget*>(m_widget.data()); }
+QListWidget* CListBox::list() const
+{
+    return qobject_cast<QListWidget*>(m_widget.data());
+}
 
 QString CListBox::DisplayText(const QString& entry)
 {
@@ -109,7 +132,10 @@ int CListBox::FindStringExact(int, const std::u16string& text) const
     return FindEntryIgnoringCase(entries, text);
 }
 
-int CListBox::GetCount() const { return list() ? list()->count() : 0; }
+int CListBox::GetCount() const
+{
+    return list() ? list()->count() : 0;
+}
 
 int CListBox::GetCurSel() const
 {
@@ -142,7 +168,10 @@ void CListBox::ResetContent()
         list()->clear();
 }
 
-QComboBox* CComboBox::combo() const { return qobject_cast<QComboBox*>(m_widget.data()); }
+QComboBox* CComboBox::combo() const
+{
+    return qobject_cast<QComboBox*>(m_widget.data());
+}
 
 int CComboBox::AddString(const std::u16string& text)
 {
@@ -152,7 +181,10 @@ int CComboBox::AddString(const std::u16string& text)
     return combo()->count() - 1;
 }
 
-int CComboBox::GetCurSel() const { return combo() ? combo()->currentIndex() : -1; }
+int CComboBox::GetCurSel() const
+{
+    return combo() ? combo()->currentIndex() : -1;
+}
 
 void CComboBox::SetCurSel(int index)
 {
@@ -160,7 +192,10 @@ void CComboBox::SetCurSel(int index)
         combo()->setCurrentIndex(index);
 }
 
-int CComboBox::GetCount() const { return combo() ? combo()->count() : 0; }
+int CComboBox::GetCount() const
+{
+    return combo() ? combo()->count() : 0;
+}
 
 void CCmdUI::Enable(bool enable)
 {
@@ -176,21 +211,34 @@ bool CToolTipCtrl::Create(QWidget* parent)
 
 void CToolTipCtrl::AddTool(QWidget* tool, const std::u16string& text)
 {
-    m_tool = tool;
-    m_text = ToQString(text);
-    Apply();
+    if (!tool)
+        return;
+    m_tools.push_back({tool, ToQString(text)});
+    Apply(m_tools.back());
+}
+
+void CToolTipCtrl::UpdateTipText(const std::u16string& text, QWidget* tool)
+{
+    for (Tool& known : m_tools) {
+        if (known.widget == tool) {
+            known.text = ToQString(text);
+            Apply(known);
+            return;
+        }
+    }
+    AddTool(tool, text);
 }
 
 void CToolTipCtrl::Activate(bool active)
 {
     m_active = active;
-    Apply();
+    ApplyAll();
 }
 
 void CToolTipCtrl::SetMaxTipWidth(int pixels)
 {
     m_maxWidth = pixels;
-    Apply();
+    ApplyAll();
 }
 
 QString CToolTipCtrl::WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth)
@@ -213,9 +261,14 @@ QString CToolTipCtrl::WrapText(const QString& text, const QFontMetrics& metrics,
     return lines.join(QChar(u'\n'));
 }
 
-void CToolTipCtrl::Apply()
+void CToolTipCtrl::Apply(const Tool& tool) const
 {
-    if (!m_tool)
-        return;
-    m_tool->setToolTip(m_active ? WrapText(m_text, QFontMetrics(QToolTip::font()), m_maxWidth) : QString());
+    if (tool.widget)
+        tool.widget->setToolTip(m_active ? WrapText(tool.text, QFontMetrics(QToolTip::font()), m_maxWidth) : QString());
+}
+
+void CToolTipCtrl::ApplyAll() const
+{
+    for (const Tool& tool : m_tools)
+        Apply(tool);
 }

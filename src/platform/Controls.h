@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -99,6 +100,8 @@ class CToolTipCtrl {
 public:
     bool Create(QWidget* parent);
     void AddTool(QWidget* tool, const std::u16string& text);
+    // Sets the tip of a tool, adding the tool when it has none yet.
+    void UpdateTipText(const std::u16string& text, QWidget* tool);
     void Activate(bool active);
     void SetMaxTipWidth(int pixels);
     bool IsCreated() const { return m_parent != nullptr; }
@@ -106,11 +109,15 @@ public:
     static QString WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth);
 
 private:
-    void Apply();
+    struct Tool {
+        QPointer<QWidget> widget;
+        QString text;
+    };
+    void Apply(const Tool& tool) const;
+    void ApplyAll() const;
 
     QWidget* m_parent = nullptr;
-    QPointer<QWidget> m_tool;
-    QString m_text;
+    std::vector<Tool> m_tools;
     bool m_active = false;
     int m_maxWidth = -1;
 };

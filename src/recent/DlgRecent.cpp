@@ -1,6 +1,6 @@
 // The dialog's recent list: adding, the four buttons, and the profile.
-#include "recent/RecentExpressions.h"
 #include "platform/MessageBox.h"
+#include "recent/RecentExpressions.h"
 #include "ui/CGlyphwickDlg.h"
 
 #include <QClipboard>
@@ -55,7 +55,10 @@ void CGlyphwickDlg::OnBnClickedRecentClearAll()
         m_recentList.ResetContent();
 }
 
-void CGlyphwickDlg::OnUpdateRecentCommands(CCmdUI* cmdUI) { cmdUI->Enable(m_recentList.GetCount() > 0); }
+void CGlyphwickDlg::OnUpdateRecentCommands(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(m_recentList.GetCount() > 0);
+}
 
 void CGlyphwickDlg::LoadRecentExpressions()
 {
@@ -83,17 +86,23 @@ void CGlyphwickDlg::SaveRecentExpressions()
 void CGlyphwickDlg::OnClose()
 {
     SaveRecentExpressions();
+    if (EndAfterEvaluation(IDCANCEL))
+        return;
     CDialogEx::OnClose();
 }
 
 void CGlyphwickDlg::OnOK()
 {
     SaveRecentExpressions();
+    if (EndAfterEvaluation(IDOK))
+        return;
     CDialogEx::OnOK();
 }
 
 void CGlyphwickDlg::OnCancel()
 {
     SaveRecentExpressions();
+    if (EndAfterEvaluation(IDCANCEL))
+        return;
     CDialogEx::OnCancel();
 }

@@ -11,9 +11,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class CancelToken;
 class SubjectHighlightLayout;
 struct SubjectHighlights;
 
@@ -34,6 +36,9 @@ public:
     void OnBnClickedExactMatch();
     void OnBnClickedSearch();
     void Evaluate(bool exactMode);
+    // Ending the dialog while a run is on (a signal, the session ending)
+    // cancels the run and ends the dialog once it has stopped.
+    bool EndAfterEvaluation(int result);
 
     // Result panes and counters
     void UpdateCounters();
@@ -98,8 +103,8 @@ private:
 
     QIcon m_icon;
     QFont m_actionFont;
-    QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive,
-        m_clrInfoText, m_clrInfoTextNoMatch, m_clrInfoBack;
+    QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive, m_clrInfoText,
+        m_clrInfoTextNoMatch, m_clrInfoBack;
 
     CTabRichEditCtrl m_patternEdit;
     CTabRichEditCtrl m_subjectEdit;
@@ -132,6 +137,8 @@ private:
     CToolTipCtrl m_toolTip;
     std::array<CStatic, 5> m_legends;
     MatchResultStore m_store;
+    CancelToken* m_runningEvaluation = nullptr;
+    std::optional<int> m_endAfterEvaluation;
 
     // The held result's ranges, and what the subject box shows of them, so
     // that a step recolours only what changed.

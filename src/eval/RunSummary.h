@@ -1,0 +1,11 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// "Search: 2,500 matches in 3.2 ms": what the last completed run found and how long it took.
+std::u16string FormatRunSummary(bool exactMode, std::int32_t matchCount, std::chrono::nanoseconds runTime);
+
+// How long a run has been going: "0.3 s", "59.9 s", "1 min 05 s".
+std::u16string FormatElapsed(std::chrono::nanoseconds elapsed);
