@@ -1,6 +1,7 @@
 // Times the real dialog, offscreen, against the core evaluation and a plain
 // Qt text box, side by side in one run. Prints figures and ratios; it never
 // fails on a slow machine.
+#include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "platform/Controls.h"
 #include "ui/CGlyphwickDlg.h"
@@ -9,12 +10,14 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,8 +40,8 @@ double Median(std::vector<double> v)
 // Ordinary text lines of words, three in five ending in a digit.
 QString MakeText(int bytes)
 {
-    static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "and",
-                                  "regular", "expression", "matches", "every", "line", "of", "text"};
+    static const char* words[] = {"the", "quick",   "brown",      "fox",     "jumps", "over", "lazy", "dog",
+                                  "and", "regular", "expression", "matches", "every", "line", "of",   "text"};
     std::mt19937 random(7);
     QString text;
     text.reserve(bytes + 100);
@@ -111,8 +114,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i) {
         d.subject->setPlainText(big);
         Settle(d.dialog);
-        EvaluationRequest request{ToU16(kPattern), ToU16(QString(big).replace(QChar(u'\n'), QStringLiteral("\r\n"))),
-                                  0, false, false, false};
+        EvaluationRequest request{
+            ToU16(kPattern), ToU16(QString(big).replace(QChar(u'\n'), QStringLiteral("\r\n"))), 0, false, false, false};
         MatchResultStore store;
         core.push_back(Millis([&] { Evaluate(request, store); }));
         matches = store.MatchCount();
@@ -138,8 +141,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i)
         stepSmall.push_back(Millis([&] { few.Click("IDC_MATCH_NEXT"); }));
     std::printf("2. step at %6d matches    %8.2f ms\n", matches, Median(stepBig));
-    std::printf("   step at %6d matches    %8.2f ms   ratio %.2f (goal <= 2)\n",
-                few.dialog.Store().MatchCount(), Median(stepSmall), Median(stepBig) / Median(stepSmall));
+    std::printf("   step at %6d matches    %8.2f ms   ratio %.2f (goal <= 2)\n", few.dialog.Store().MatchCount(),
+                Median(stepSmall), Median(stepBig) / Median(stepSmall));
 
     // 3. A keystroke in the big subject with no result held, against a plain box.
     d.subject->setPlainText(big);
@@ -165,5 +168,49 @@ int main(int argc, char** argv)
     std::printf("3. keystroke in plain box   %8.3f ms\n", Median(inPlain));
     std::printf("   keystroke in the dialog  %8.3f ms   ratio %.2f (goal <= 1.5)\n", Median(inDialog),
                 Median(inDialog) / Median(inPlain));
+
+    // 4. How soon Cancel takes effect on a run that would take minutes.
+    std::vector<double> engineStop, dialogBack;
+    const EvaluationRequest hopeless{u"(a*)*b", std::u16string(30, u'a'), 0, false, false, false};
+    for (int i = 0; i < rounds; ++i) {
+        CancelToken token;
+        Clock::time_point cancelledAt;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancelledAt = Clock::now();
+            token.Cancel();
+        });
+        EngineLimits limits;
+        limits.cancel = &token;
+        MatchResultStore store;
+        Evaluate(hopeless, store, limits);
+        const auto returnedAt = Clock::now();
+        canceller.join();
+        engineStop.push_back(std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count());
+    }
+    d.pattern->setPlainText(QStringLiteral("(a*)*b"));
+    d.subject->setPlainText(QString(30, QChar(u'a')));
+    for (int i = 0; i < rounds; ++i) {
+        Clock::time_point clickedAt;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &d.dialog, [&] {
+            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* cancel =
+                progress ? progress->findChild<QAbstractButton*>(QStringLiteral("evaluationCancel")) : nullptr;
+            if (!cancel || !cancel->isEnabled())
+                return;
+            poll.stop();
+            clickedAt = Clock::now();
+            QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+        });
+        poll.start(50);
+        auto* search = d.dialog.findChild<QAbstractButton*>(QStringLiteral("IDC_SEARCH"));
+        QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+        dialogBack.push_back(std::chrono::duration<double, std::milli>(Clock::now() - clickedAt).count());
+        Settle(d.dialog);
+    }
+    std::printf("4. Cancel to engine stopped %8.3f ms   (core, cancelled from another thread)\n", Median(engineStop));
+    std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n", Median(dialogBack),
+                rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
     return 0;
 }
