@@ -4,6 +4,7 @@
 #include "Json.h"
 #include "Listing.h"
 #include "Utf8.h"
+#include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 
@@ -104,6 +105,13 @@ std::string ProblemNote(const CliOptions& options, const EvaluationRequest& requ
     return {};
 }
 
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
 } // namespace
 
 std::u16string ToCrLf(std::u16string_view text)
@@ -159,13 +167,28 @@ int RunCli(const std::vector<std::string>& args, std::string& out, std::string& 
     request.exactMode = options.exactMode;
 
     MatchResultStore store;
+    CancelToken cancel;
+    EngineLimits limits;
+    if (options.timeout)
+        limits.cancel = &cancel;
     auto start = std::chrono::steady_clock::now();
-    EvaluationResult result = Evaluate(request, store);
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    EvaluationResult result;
+    {
+        std::optional<CancelAfter> deadline;
+        if (options.timeout)
+            deadline.emplace(cancel, *options.timeout);
+        result = Evaluate(request, store, limits);
+    }
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-    out += options.json ? FormatJson(options, result, store, elapsed.count()) : FormatListing(result, store);
+    out += options.json ? FormatJson(options, result, store, elapsed.count() * 1000) : FormatListing(result, store);
     if (result.outcome != EvaluationOutcome::Completed) {
-        err += std::string(kProgram) + ProblemNote(options, request, result) + "\n";
+        err += std::string(kProgram) + ProblemNote(options, request, result);
+        // Else the error reads as if the pattern were at fault.
+        if (cancel.IsCancelled() && result.errorCode == std::regex_constants::error_complexity)
+            err += " (the pattern is valid; the run was stopped by --timeout after " + Seconds(elapsed.count()) +
+                   " seconds)";
+        err += "\n";
         return kExitTrouble;
     }
     return store.MatchCount() > 0 ? kExitMatched : kExitNoMatch;

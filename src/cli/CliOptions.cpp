@@ -2,6 +2,8 @@
 
 #include "eval/RegexTables.h"
 
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -17,6 +19,27 @@ std::string GrammarList()
         list += kGrammars[i].name;
     }
     return list;
+}
+
+// Plain decimal seconds such as 2 or 0.25: no sign, exponent, inf or nan.
+// A positive value never rounds down to no time at all.
+std::optional<std::chrono::nanoseconds> ParseSeconds(std::string_view text)
+{
+    using Seconds = std::chrono::duration<double>;
+    if (text.find_first_not_of("0123456789.") != std::string_view::npos)
+        return std::nullopt;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (end != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) // beyond a double: a digit before the point makes it huge
+        value = text.find_first_of("123456789") < text.find('.') ? std::numeric_limits<double>::infinity()
+                                                                 : std::numeric_limits<double>::min();
+    if (!(value > 0))
+        return std::nullopt;
+    if (Seconds(value) >= Seconds(std::chrono::nanoseconds::max()))
+        return std::chrono::nanoseconds::max();
+    return std::chrono::ceil<std::chrono::nanoseconds>(Seconds(value));
 }
 
 class Parser {
@@ -80,6 +103,8 @@ private:
             target = &o.subject.file;
         else if (name == "--grammar")
             target = &m_grammar;
+        else if (name == "--timeout")
+            target = &m_timeout;
         if (!target) {
             Fail("unknown option " + Quoted(name) + "; put -- before a PATTERN or SUBJECT that starts with -");
             return;
@@ -104,6 +129,12 @@ private:
                 o.grammarIndex = *index;
             else
                 Fail("unknown grammar " + Quoted(*m_grammar) + "; choose " + GrammarList());
+        }
+        if (m_timeout) {
+            o.timeout = ParseSeconds(*m_timeout);
+            if (!o.timeout)
+                Fail("option --timeout needs a positive number of seconds such as 2 or 0.25, not " +
+                     Quoted(*m_timeout));
         }
     }
 
@@ -130,6 +161,7 @@ private:
     std::vector<std::string> m_positionals;
     std::size_t m_next = 0;
     std::optional<std::string> m_grammar;
+    std::optional<std::string> m_timeout;
     ParsedArguments m_result;
 };
 
@@ -161,6 +193,9 @@ std::string HelpText()
            "  --crlf                 turn each LF without a CR before it into CR LF in\n"
            "                         both texts, as the dialog's boxes give them\n"
            "  --json                 print one JSON object instead of the listing\n"
+           "  --timeout SECONDS      stop the run once it has taken SECONDS (such as 2\n"
+           "                         or 0.25); it then ends with the regular-expression\n"
+           "                         error error_complexity (default: no limit)\n"
            "  -h, --help             print this help and exit\n"
            "  --version              print the version and exit\n"
            "  --                     end of options: what follows is PATTERN and SUBJECT\n"
@@ -168,7 +203,8 @@ std::string HelpText()
            "Exit status:\n"
            "  0  at least one match was found\n"
            "  1  the run completed without a match\n"
-           "  2  anything else: empty pattern or subject, a regular-expression error,\n"
-           "     a usage error, a file that cannot be read, text that is not UTF-8\n"
+           "  2  anything else: empty pattern or subject, a regular-expression error\n"
+           "     (a run stopped by --timeout included), a usage error, a file that\n"
+           "     cannot be read, text that is not UTF-8\n"
            "     (each also gets one line on standard error)\n";
 }

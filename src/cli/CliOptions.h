@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct CliOptions {
     bool exactMode = false;
     bool crlf = false;
     bool json = false;
+    std::optional<std::chrono::nanoseconds> timeout; // none: the run has no limit
     bool help = false;
     bool version = false;
 };

@@ -68,12 +68,51 @@ TEST(Arguments, UsageErrors)
         EXPECT_EQ(ParseArguments(args).error, error) << testing::PrintToString(args);
 }
 
+TEST(Arguments, TimeoutSeconds)
+{
+    using namespace std::chrono_literals;
+    using std::chrono::nanoseconds;
+    EXPECT_FALSE(ParseArguments({"a", "b"}).options.timeout);
+
+    const std::string zeros(400, '0');
+    const std::pair<Args, nanoseconds> good[] = {
+        {{"--timeout", "2"}, 2s},
+        {{"--timeout=0.25"}, 250ms},
+        {{"--timeout", ".5"}, 500ms},
+        {{"--timeout", "007."}, 7s},
+        {{"--timeout", "1.0000000001"}, 1000000001ns}, // rounds up, never down
+        {{"--timeout", "0.0000000001"}, 1ns},          // so a positive value never becomes none
+        {{"--timeout", "0." + zeros + "1"}, 1ns},      // too small even for a double
+        {{"--timeout", "9223372036"}, 9223372036s},
+        {{"--timeout", "9223372037"}, nanoseconds::max()}, // beyond what nanoseconds hold
+        {{"--timeout", "1" + zeros}, nanoseconds::max()},  // beyond a double
+    };
+    for (const auto& [args, timeout] : good) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        ParsedArguments p = ParseArguments(args);
+        EXPECT_EQ(p.error, "");
+        EXPECT_EQ(p.options.timeout, timeout);
+    }
+
+    // Plain decimals only: no sign, exponent, white space, unit, hex, inf or nan.
+    for (const char* value : {"", "0", "0.000", "00", ".", "-1", "-0.5", "+2", "1e3", "2s", " 2", "2 ", "1.2.3", "1,5",
+                              "0x10", "nan", "inf", "infinity", "abc"}) {
+        SCOPED_TRACE(value);
+        ParsedArguments p = ParseArguments({"--timeout", value, "a", "b"});
+        EXPECT_EQ(p.error, "option --timeout needs a positive number of seconds such as 2 or 0.25, not \"" +
+                               std::string(value) + "\"");
+        EXPECT_EQ(ParseArguments({"--timeout=" + std::string(value), "a", "b"}).error, p.error);
+    }
+    EXPECT_EQ(ParseArguments({"a", "b", "--timeout"}).error, "option --timeout needs a value");
+    EXPECT_EQ(ParseArguments({"--timeout=1", "--timeout", "2"}).error, "option --timeout given more than once");
+}
+
 TEST(Arguments, HelpNamesEveryOptionAndExitStatus)
 {
     std::string help = HelpText();
-    for (const char* word : {"--pattern-file", "--subject-file", "--grammar", "--icase", "--ignore-whitespace",
-                             "--exact", "--crlf", "--json", "--help", "--version", "Exit status", "  0  ", "  1  ",
-                             "  2  ", "egrep"})
+    for (const char* word :
+         {"--pattern-file", "--subject-file", "--grammar", "--icase", "--ignore-whitespace", "--exact", "--crlf",
+          "--json", "--timeout", "--help", "--version", "Exit status", "  0  ", "  1  ", "  2  ", "egrep"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

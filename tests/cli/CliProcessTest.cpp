@@ -4,11 +4,14 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -21,6 +24,20 @@ struct CliRun {
     int status = -1;
     std::string out, err;
 };
+
+// Kills a run that has not ended by then, so that it fails instead of stalling the tests.
+bool Wait(pid_t pid, int& wstatus)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done != 0)
+            return done == pid;
+        if (std::chrono::steady_clock::now() > giveUp)
+            kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -68,7 +85,7 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0);
         int wstatus = 0;
-        if (spawned == 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        if (spawned == 0 && Wait(pid, wstatus) && WIFEXITED(wstatus))
             run.status = WEXITSTATUS(wstatus);
         run.out = ReadFile(out);
         run.err = ReadFile(err);
@@ -125,6 +142,7 @@ TEST_F(CliProcess, ExitStatusAndOneLineOnStandardError)
         {{"--bogus", "a", "b"}, "", 2, "unknown option \"--bogus\"", false},
         {{"a", "b", "c"}, "", 2, "too many arguments", false},
         {{"--grammar", "perl", "a", "b"}, "", 2, "unknown grammar \"perl\"", false},
+        {{"--timeout", "0", "a", "b"}, "", 2, "option --timeout needs a positive number of seconds", false},
         {{"--pattern-file", "-", "--subject-file", "-"}, "a", 2, "only one of", false},
         {{"--pattern-file", "-", "a", "b"}, "a", 2, "PATTERN and --pattern-file both given", false},
         {{"--subject-file", missing, "a"}, "", 2,
@@ -326,6 +344,82 @@ TEST_F(CliProcess, Listing)
     };
     for (const auto& [args, listing] : table)
         EXPECT_EQ(Run(args).out, listing) << testing::PrintToString(args);
+}
+
+// Backtracks for far longer than any test may take: minutes at the least.
+const Args kEndless{"(a*)*b", std::string(30, 'a')};
+constexpr char kTooComplex[] = "An attempted match failed because it was too complex.";
+
+TEST_F(CliProcess, TimeoutStopsALongRun)
+{
+    struct Case {
+        Args args;
+        std::string listing; // "" for JSON
+    } cases[] = {
+        {{"--timeout", "0.2"}, "Error:\nregular expression error\n" + std::string(kTooComplex) + "\n"},
+        {{"--timeout=0.2", "--exact"}, "Error:\nregular expression error\n" + std::string(kTooComplex) + "\n"},
+        {{"--json", "--timeout", "0.2"}, ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        c.args.insert(c.args.end(), kEndless.begin(), kEndless.end());
+        auto start = std::chrono::steady_clock::now();
+        CliRun run = Run(c.args);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), 20.0);
+        EXPECT_EQ(run.status, 2);
+
+        const std::string error =
+            "glyphwick-cli: regular expression error while matching (error_complexity): " + std::string(kTooComplex) +
+            " (the pattern is valid; the run was stopped by --timeout after ";
+        ASSERT_TRUE(run.err.starts_with(error)) << run.err;
+        double reported = std::stod(run.err.substr(error.size()));
+        EXPECT_GE(reported, 0.2);
+        EXPECT_LE(reported, took.count());
+        EXPECT_EQ(run.err.substr(run.err.find(" seconds)")), " seconds)\n");
+
+        if (!c.listing.empty()) {
+            EXPECT_EQ(run.out, c.listing);
+            continue;
+        }
+        QJsonParseError parseError;
+        QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &parseError).object();
+        ASSERT_EQ(parseError.error, QJsonParseError::NoError) << run.out;
+        EXPECT_EQ(o["outcome"], "regex-error");
+        EXPECT_EQ(o["errorCode"], "error_complexity");
+        EXPECT_EQ(o["message"], "Error:\r\nregular expression error\r\n" + QString(kTooComplex));
+        EXPECT_EQ(o["matches"].toArray().size(), 0);
+        EXPECT_EQ(o["currentMatch"], -1);
+        EXPECT_EQ(o["pattern"], "(a*)*b");
+        EXPECT_NEAR(o["elapsedMs"].toDouble(), reported * 1000, 1.0);
+    }
+}
+
+TEST_F(CliProcess, RunWithinTheTimeoutIsAsWithout)
+{
+    // A pattern error among them: the note is for a stopped run only.
+    const Args table[] = {
+        {"(a)|(b)", "xab"}, {"--exact", "a+", "aaa"},     {"z", "abc"}, {"(", "abc"},
+        {"a", ""},          {"--subject-file", "-", "x"},
+    };
+    for (const Args& args : table) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        for (const char* timeout : {"--timeout=30", "--timeout=1000000000000"}) {
+            Args withTimeout{timeout};
+            withTimeout.insert(withTimeout.end(), args.begin(), args.end());
+            CliRun with = Run(withTimeout, "xyz"), without = Run(args, "xyz");
+            EXPECT_EQ(with.status, without.status);
+            EXPECT_EQ(with.out, without.out);
+            EXPECT_EQ(with.err, without.err);
+        }
+        // elapsedMs aside, the JSON is the same too.
+        Args withTimeout{"--timeout", "30"};
+        withTimeout.insert(withTimeout.end(), args.begin(), args.end());
+        QJsonObject with = Json(withTimeout, "xyz"), without = Json(args, "xyz");
+        with.remove("elapsedMs");
+        without.remove("elapsedMs");
+        EXPECT_EQ(with, without);
+    }
 }
 
 TEST_F(CliProcess, HelpAndVersion)
