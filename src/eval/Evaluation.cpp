@@ -194,6 +194,10 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
                 feed.Finish();
             },
             record);
+        // A cancel that came after the search, while matches were still
+        // being recorded, left the store short: the run counts as cancelled.
+        if (limits.cancel && limits.cancel->IsCancelled())
+            throw std::regex_error(std::regex_constants::error_complexity);
     } catch (const std::bad_alloc&) {
         // No thread or memory for the run at all: report it, never end the program.
         return RegexFailure(std::regex_constants::error_space, compiled, request, store, result);

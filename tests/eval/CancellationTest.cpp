@@ -84,6 +84,28 @@ TEST(Cancellation, MatchesFoundBeforeTheCancelAreDiscarded)
     ExpectCancelled(Evaluate({u"b|(a*)*c", subject, 0, false, false, false}, store, limits), store);
 }
 
+// Whenever the cancel lands, while searching or while recording, the run
+// either completes in full or ends as cancelled: never a store cut short.
+TEST(Cancellation, NeverLeavesAPartialResult)
+{
+    const std::u16string subject(300000, u'x');
+    MatchResultStore full;
+    Evaluate({u".", subject, 0, false, false, false}, full);
+    ASSERT_EQ(full.MatchCount(), 300000);
+    for (auto delay : {0ms, 5ms, 10ms, 20ms, 40ms, 80ms}) {
+        CancelToken token;
+        CancelAfter timer(token, delay);
+        EngineLimits limits;
+        limits.cancel = &token;
+        MatchResultStore store;
+        EvaluationResult r = Evaluate({u".", subject, 0, false, false, false}, store, limits);
+        if (r.outcome == EvaluationOutcome::Completed)
+            EXPECT_EQ(store.MatchCount(), 300000) << delay.count() << " ms";
+        else
+            ExpectCancelled(r, store);
+    }
+}
+
 TEST(Cancellation, AnUncancelledTokenChangesNothing)
 {
     CancelToken token;
