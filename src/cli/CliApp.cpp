@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -175,8 +176,13 @@ int RunCli(const std::vector<std::string>& args, std::string& out, std::string& 
     EvaluationResult result;
     {
         std::optional<CancelAfter> deadline;
-        if (options.timeout)
-            deadline.emplace(cancel, *options.timeout);
+        try {
+            if (options.timeout)
+                deadline.emplace(cancel, *options.timeout);
+        } catch (const std::system_error& error) {
+            err += std::string(kProgram) + "cannot start the --timeout timer: " + error.what() + "\n";
+            return kExitTrouble;
+        }
         result = Evaluate(request, store, limits);
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
