@@ -25,7 +25,7 @@ inline thread_local const CancelToken* t_token = nullptr;
 // Throws error_complexity when the run was cancelled, else error_stack.
 [[noreturn]] void ThrowExhausted();
 
-inline void Check()
+[[gnu::always_inline]] inline void Check()
 {
     if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < t_limit.load(std::memory_order_relaxed))
         [[unlikely]]
