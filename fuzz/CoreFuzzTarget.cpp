@@ -524,37 +524,43 @@ std::u16string SwapAsciiCase(std::u16string s)
     return s;
 }
 
-// Every line break written as CR LF and no NUL: what the codec keeps exactly.
-bool Plain(std::u16string_view s)
+// An entry as it comes back from storage: every line break a CR LF, a lone
+// CR or LF included, and the text cut at a NUL.
+std::u16string Reloaded(std::u16string_view entry)
 {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == u'\0')
-            return false;
-        if (s[i] == u'\r' && (i + 1 == s.size() || s[i + 1] != u'\n'))
-            return false;
-        if (s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r'))
-            return false;
+    entry = entry.substr(0, entry.find(u'\0'));
+    std::u16string out;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (entry[i] != u'\r' && entry[i] != u'\n') {
+            out += entry[i];
+            continue;
+        }
+        out += u"\r\n";
+        if (entry[i] == u'\r' && i + 1 < entry.size() && entry[i + 1] == u'\n')
+            ++i;
     }
-    return true;
+    return out;
 }
 
 void CheckRecentList(const std::vector<std::u16string>& entries)
 {
     const std::u16string stored = EncodeRecentExpressions(entries);
     const std::vector<std::u16string> loaded = DecodeRecentExpressions(stored);
-    std::size_t firstNul = 0;
-    while (firstNul < entries.size() && entries[firstNul].find(u'\0') == std::u16string::npos)
-        ++firstNul;
-    // A NUL ends the list; before it every entry comes back as one entry.
-    CHECK(loaded.size() == firstNul || loaded.size() == firstNul + 1);
-    for (std::size_t i = 0; i < firstNul; ++i) {
-        if (Plain(entries[i]))
-            CHECK(loaded[i] == entries[i]);
+    // A NUL ends the list there; before it every entry comes back as one entry.
+    std::vector<std::u16string> expected;
+    bool cut = false;
+    for (const std::u16string& entry : entries) {
+        cut = entry.find(u'\0') != std::u16string::npos;
+        if (std::u16string e = Reloaded(entry); !cut || !e.empty())
+            expected.push_back(std::move(e));
+        if (cut)
+            break;
     }
+    CHECK(loaded == expected);
     // Once loaded, a list survives further saves unchanged.
     const std::u16string restored = EncodeRecentExpressions(loaded);
     CHECK(DecodeRecentExpressions(restored) == loaded);
-    if (firstNul == entries.size())
+    if (!cut)
         CHECK(restored == stored);
 
     for (std::size_t i = 0; i < entries.size(); ++i) {

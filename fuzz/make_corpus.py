@@ -32,6 +32,7 @@ SEEDS = {
     "ecma-groups": seed(ECMA | TWICE, AGAIN, r"(\w+)@(\w+)\.(com|org)", "mail ada@home.org or bob@work.com"),
     "ecma-optional-group": seed(ECMA | TWICE, SAME_TEXTS | EXACT, "(a)(b)?(c)", "ac abc ac"),
     "ecma-lookahead": seed(ECMA, 0, "a(?=(bc))", "abc abd abc"),
+    "ecma-lookahead-overlap": seed(ECMA | TWICE, AGAIN, ".(?=(...))", "abcdefgh"),
     "ecma-backref": seed(ECMA | ICASE, 0, r"(\w)\1", "aA bb Cd"),
     "ecma-empty-matches": seed(ECMA | TWICE, SWAPPED, "x*", "axxbx"),
     "ecma-crlf": seed(ECMA | TWICE, NO_SUBJECT, r"^(b)$|\r\n", "a\r\nb\r\nc\nd\r"),
