@@ -1,5 +1,5 @@
-#include "TestText.h"
 #include "eval/Evaluation.h"
+#include "TestText.h"
 #include "eval/RegexTables.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +132,9 @@ TEST(Errors, ThreeLineTextForEveryCode)
          u"A repeat expression (one of '*', '?', '+', '{' in most contexts) was not preceded by an expression"},
         {rc::error_complexity, u"An attempted match failed because it was too complex."},
         {rc::error_stack, u"An attempted match failed because there was not enough memory available"},
-        {static_cast<rc::error_type>(99), u"Unspecified error"},
+        // libstdc++'s own extra codes: a NUL in a POSIX pattern raises the first.
+        {static_cast<rc::error_type>(rc::error_stack + 1), u"Unspecified error"},
+        {static_cast<rc::error_type>(rc::error_stack + 2), u"Unspecified error"},
     };
     for (auto [code, message] : table) {
         EXPECT_EQ(GetRegexErrorMessage(code), message);
@@ -145,10 +147,10 @@ TEST(Errors, PatternsRejectedByTheFacility)
     // The codes are this platform's own: libstdc++ reports a leading '*' as a
     // parenthesis error and an unknown class name as a collating one.
     const std::pair<std::u16string, rc::error_type> table[] = {
-        {u"(", rc::error_paren},          {u"[a", rc::error_brack},           {u"a{1", rc::error_brace},
-        {u"a{2,1}", rc::error_badbrace},  {u"[b-a]", rc::error_range},        {u"*a", rc::error_paren},
-        {u"(a)\\2", rc::error_backref},   {u"[[:nope:]]", rc::error_collate}, {u"[[.nope.]]", rc::error_collate},
-        {u"a\\", rc::error_escape},       {u"x{99999}", rc::error_space},
+        {u"(", rc::error_paren},         {u"[a", rc::error_brack},           {u"a{1", rc::error_brace},
+        {u"a{2,1}", rc::error_badbrace}, {u"[b-a]", rc::error_range},        {u"*a", rc::error_paren},
+        {u"(a)\\2", rc::error_backref},  {u"[[:nope:]]", rc::error_collate}, {u"[[.nope.]]", rc::error_collate},
+        {u"a\\", rc::error_escape},      {u"x{99999}", rc::error_space},
     };
     for (const auto& [pattern, code] : table) {
         SCOPED_TRACE(Narrow(pattern));
@@ -160,6 +162,19 @@ TEST(Errors, PatternsRejectedByTheFacility)
         EXPECT_EQ(r.matchPaneText, RegexErrorText(code));
         EXPECT_EQ(r.offeredPattern, pattern);
         EXPECT_EQ(store.MatchCount(), 0);
+    }
+}
+
+TEST(Errors, ANulInAPosixPatternIsAnUnspecifiedError)
+{
+    for (int grammar = 1; grammar < 6; ++grammar) {
+        SCOPED_TRACE(grammar);
+        MatchResultStore store;
+        EvaluationRequest request = Search(std::u16string(u"a\0b", 3), u"abc");
+        request.grammarIndex = grammar;
+        EvaluationResult r = Evaluate(request, store);
+        EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
+        EXPECT_EQ(r.matchPaneText, u"Error:\r\nregular expression error\r\nUnspecified error");
     }
 }
 
