@@ -2,6 +2,7 @@
 
 #include "eval/Cancellation.h"
 #include "eval/RunSummary.h"
+#include "platform/Controls.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -17,11 +18,6 @@
 #include <utility>
 
 namespace {
-
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString ElapsedText(const QElapsedTimer& clock)
 {
