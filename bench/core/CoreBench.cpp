@@ -34,9 +34,9 @@ struct Random {
 std::u16string MakeSubject()
 {
     static const char* const kSyllables[] = {
-        "the", "an", "in", "er", "re", "on", "at", "en", "es", "or", "te", "ti", "ar", "st", "al", "le",
-        "se", "ing", "ion", "ent", "ous", "pro", "con", "ter", "com", "per", "ver", "ment", "ness", "light",
-        "for", "ly", "ble", "ture", "der", "ward", "ex", "un", "de", "mis",
+        "the",  "an",    "in",  "er",  "re",  "on",   "at",  "en",   "es",  "or",  "te",  "ti",  "ar",  "st",
+        "al",   "le",    "se",  "ing", "ion", "ent",  "ous", "pro",  "con", "ter", "com", "per", "ver", "ment",
+        "ness", "light", "for", "ly",  "ble", "ture", "der", "ward", "ex",  "un",  "de",  "mis",
     };
     constexpr std::size_t kCount = sizeof kSyllables / sizeof kSyllables[0];
     Random random{20240611};
@@ -65,8 +65,7 @@ std::u16string MakeSubject()
 
 // The floor with const wchar_t*; with GuardedIterator it shows what the
 // stack guard alone costs. Either way nothing is recorded beyond a count.
-template <typename Iterator>
-std::size_t SearchLoop(const std::wstring& subject, const std::wregex& expression)
+template <typename Iterator> std::size_t SearchLoop(const std::wstring& subject, const std::wregex& expression)
 {
     const Iterator begin(subject.data()), end(subject.data() + subject.size());
     std::match_results<Iterator> results;
@@ -147,12 +146,12 @@ int main(int argc, char** argv)
     for (Row& row : rows)
         Measure(row, subject, wideSubject, reps);
 
-    std::printf("%-10s %7s  %14s  %14s  %14s  %8s  %8s  %s\n", "pattern", "matches", "bare loop ms",
-                "guarded ms", "Evaluate ms", "guarded", "Evaluate", "goal");
+    std::printf("%-10s %7s  %14s  %14s  %14s  %8s  %8s  %s\n", "pattern", "matches", "bare loop ms", "guarded ms",
+                "Evaluate ms", "guarded", "Evaluate", "goal");
     for (const Row& row : rows) {
         double bare = Median(row.bare), guarded = Median(row.guarded), evaluate = Median(row.evaluate);
-        std::printf("%-10s %7zu  %14.1f  %14.1f  %14.1f  %7.3fx  %7.3fx  %s\n", row.pattern, row.matches, bare,
-                    guarded, evaluate, guarded / bare, evaluate / bare,
+        std::printf("%-10s %7zu  %14.1f  %14.1f  %14.1f  %7.3fx  %7.3fx  %s\n", row.pattern, row.matches, bare, guarded,
+                    evaluate, guarded / bare, evaluate / bare,
                     evaluate <= 1.10 * bare ? "met (<= 1.10x)" : "over (> 1.10x)");
     }
     std::printf("\n(ratios are to the bare loop; 'guarded' is the same loop on GuardedIterator)\n"

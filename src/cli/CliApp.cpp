@@ -55,8 +55,8 @@ std::optional<std::u16string> Load(const TextSource& source, std::string_view ro
 
     const std::string& path = *source.file;
     bool fromStdin = path == "-";
-    std::string where = fromStdin ? "standard input (" + std::string(role) + ")"
-                                  : std::string(role) + " file \"" + path + "\"";
+    std::string where =
+        fromStdin ? "standard input (" + std::string(role) + ")" : std::string(role) + " file \"" + path + "\"";
     std::string bytes;
     int fd = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     bool ok = fd >= 0 && ReadAll(fd, bytes);

@@ -8,7 +8,10 @@
 
 namespace {
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s)
+{
+    return "\"" + std::string(s) + "\"";
+}
 
 std::string GrammarList()
 {
@@ -82,10 +85,14 @@ private:
         }
 
         const std::pair<std::string_view, bool*> flags[] = {
-            {"--icase", &o.ignoreCase}, {"--ignore-whitespace", &o.ignoreWhitespace},
-            {"--exact", &o.exactMode},  {"--crlf", &o.crlf},
-            {"--json", &o.json},        {"--help", &o.help},
-            {"-h", &o.help},            {"--version", &o.version},
+            {"--icase", &o.ignoreCase},
+            {"--ignore-whitespace", &o.ignoreWhitespace},
+            {"--exact", &o.exactMode},
+            {"--crlf", &o.crlf},
+            {"--json", &o.json},
+            {"--help", &o.help},
+            {"-h", &o.help},
+            {"--version", &o.version},
         };
         for (auto [flag, target] : flags) {
             if (name != flag)
@@ -167,7 +174,10 @@ private:
 
 } // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args) { return Parser(args).Run(); }
+ParsedArguments ParseArguments(const std::vector<std::string>& args)
+{
+    return Parser(args).Run();
+}
 
 std::string HelpText()
 {
@@ -184,7 +194,9 @@ std::string HelpText()
            "  --pattern-file F       read the pattern from file F instead of PATTERN\n"
            "  --subject-file F       read the subject from file F instead of SUBJECT\n"
            "                         (F = - reads standard input, for one of the two only)\n"
-           "  --grammar NAME         " + GrammarList() + ";\n"
+           "  --grammar NAME         " +
+           GrammarList() +
+           ";\n"
            "                         case does not matter (default: ECMAScript)\n"
            "  --icase                ignore case\n"
            "  --ignore-whitespace    remove spaces, tabs, CRs and LFs from the pattern\n"

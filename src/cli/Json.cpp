@@ -20,10 +20,14 @@ void AppendEscape(std::string& out, char32_t unit)
 std::string_view OutcomeName(EvaluationOutcome outcome)
 {
     switch (outcome) {
-    case EvaluationOutcome::Completed: return "completed";
-    case EvaluationOutcome::EmptySubject: return "empty-subject";
-    case EvaluationOutcome::EmptyPattern: return "empty-pattern";
-    case EvaluationOutcome::RegexError: return "regex-error";
+    case EvaluationOutcome::Completed:
+        return "completed";
+    case EvaluationOutcome::EmptySubject:
+        return "empty-subject";
+    case EvaluationOutcome::EmptyPattern:
+        return "empty-pattern";
+    case EvaluationOutcome::RegexError:
+        return "regex-error";
     }
     return "";
 }
@@ -35,14 +39,29 @@ void AppendJsonString(std::string& out, std::u16string_view text)
     out.push_back('"');
     ForEachCodePoint(text, [&](char32_t c, bool loneSurrogate) {
         switch (c) {
-        case U'"': out += "\\\""; return;
-        case U'\\': out += "\\\\"; return;
-        case U'\b': out += "\\b"; return;
-        case U'\f': out += "\\f"; return;
-        case U'\n': out += "\\n"; return;
-        case U'\r': out += "\\r"; return;
-        case U'\t': out += "\\t"; return;
-        default: break;
+        case U'"':
+            out += "\\\"";
+            return;
+        case U'\\':
+            out += "\\\\";
+            return;
+        case U'\b':
+            out += "\\b";
+            return;
+        case U'\f':
+            out += "\\f";
+            return;
+        case U'\n':
+            out += "\\n";
+            return;
+        case U'\r':
+            out += "\\r";
+            return;
+        case U'\t':
+            out += "\\t";
+            return;
+        default:
+            break;
         }
         // U+2028 and U+2029 end lines in JavaScript source, so they are escaped too.
         if (c < 0x20 || c == 0x7F || loneSurrogate || c == 0x2028 || c == 0x2029)

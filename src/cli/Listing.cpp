@@ -10,12 +10,23 @@ std::string VisibleText(std::u16string_view text)
     std::string out = "\"";
     ForEachCodePoint(text, [&](char32_t c, bool loneSurrogate) {
         switch (c) {
-        case U'"': out += "\\\""; return;
-        case U'\\': out += "\\\\"; return;
-        case U'\n': out += "\\n"; return;
-        case U'\r': out += "\\r"; return;
-        case U'\t': out += "\\t"; return;
-        default: break;
+        case U'"':
+            out += "\\\"";
+            return;
+        case U'\\':
+            out += "\\\\";
+            return;
+        case U'\n':
+            out += "\\n";
+            return;
+        case U'\r':
+            out += "\\r";
+            return;
+        case U'\t':
+            out += "\\t";
+            return;
+        default:
+            break;
         }
         char escape[16];
         if (c < 0x20 || c == 0x7F) {
@@ -50,8 +61,8 @@ std::string FormatListing(const EvaluationResult& result, const MatchResultStore
     for (std::int32_t m = 0; m < store.MatchCount(); ++m) {
         auto mi = static_cast<std::size_t>(m);
         const std::u16string& text = store.m_matchTexts[mi];
-        out += "Match " + std::to_string(m + 1) + " at " + std::to_string(store.m_matchPositions[mi]) +
-               ", length " + std::to_string(text.size()) + ": " + VisibleText(text) + "\n";
+        out += "Match " + std::to_string(m + 1) + " at " + std::to_string(store.m_matchPositions[mi]) + ", length " +
+               std::to_string(text.size()) + ": " + VisibleText(text) + "\n";
         for (std::size_t g = 0; g < store.m_groupTexts[mi].size(); ++g) {
             out += "  Group " + std::to_string(g + 1);
             if (!store.m_groupMatched[mi][g]) {

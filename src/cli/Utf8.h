@@ -20,8 +20,7 @@ void AppendUtf8(std::string& out, char32_t c);
 std::string EncodeUtf8(std::u16string_view text);
 
 // Calls f(code point, is lone surrogate) for each character of a UTF-16 text.
-template <typename F>
-void ForEachCodePoint(std::u16string_view text, F&& f)
+template <typename F> void ForEachCodePoint(std::u16string_view text, F&& f)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];

@@ -22,8 +22,7 @@ public:
 
     // Recording side: hands each match to record(offsets, count) until the
     // engine has finished.
-    template <class Record>
-    void Drain(Record&& record)
+    template <class Record> void Drain(Record&& record)
     {
         std::vector<std::int32_t> chunk;
         while (Take(chunk))

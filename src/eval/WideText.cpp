@@ -2,8 +2,14 @@
 
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 } // namespace
 
@@ -39,4 +45,7 @@ WideText::WideText(std::u16string_view utf16)
     m_utf16Offsets.push_back(static_cast<std::uint32_t>(utf16.size()));
 }
 
-std::wstring ToWide(std::u16string_view utf16) { return WideText(utf16).Wide(); }
+std::wstring ToWide(std::u16string_view utf16)
+{
+    return WideText(utf16).Wide();
+}

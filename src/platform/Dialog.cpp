@@ -38,7 +38,8 @@ CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
 QRect CDialogEx::MapDialogRect(int x, int y, int width, int height) const
 {
     const QFontMetrics metrics(font());
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int baseX = (letters / 26 + 1) / 2;
     const int baseY = metrics.height();
     auto h = [baseX](int units) { return (units * baseX + 2) / 4; };
@@ -107,8 +108,7 @@ QWidget* CDialogEx::CreateControl(const ControlTemplate& row)
     case ControlStyle::Label:
     case ControlStyle::LabelCentredVertically: {
         auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignLeft |
-                            (row.style == ControlStyle::Label ? Qt::AlignTop : Qt::AlignVCenter));
+        label->setAlignment(Qt::AlignLeft | (row.style == ControlStyle::Label ? Qt::AlignTop : Qt::AlignVCenter));
         widget = label;
         break;
     }
@@ -180,7 +180,10 @@ QWidget* CDialogEx::GetDlgItem(int id) const
     return nullptr;
 }
 
-int CDialogEx::DoModal() { return exec(); }
+int CDialogEx::DoModal()
+{
+    return exec();
+}
 
 void CDialogEx::EndDialog(int result)
 {
@@ -197,7 +200,10 @@ bool CDialogEx::OnInitDialog()
 
 void CDialogEx::DoDataExchange(CDataExchange*) {}
 
-ControlColours CDialogEx::OnCtlColor(int) { return {}; }
+ControlColours CDialogEx::OnCtlColor(int)
+{
+    return {};
+}
 
 void CDialogEx::UpdateDialogControls()
 {
@@ -214,13 +220,25 @@ void CDialogEx::UpdateDialogControls()
 
 void CDialogEx::OnUpdateCommandUI(int, CCmdUI*) {}
 
-void CDialogEx::OnKickIdle() { UpdateDialogControls(); }
+void CDialogEx::OnKickIdle()
+{
+    UpdateDialogControls();
+}
 
-void CDialogEx::OnClose() { EndDialog(IDCANCEL); }
+void CDialogEx::OnClose()
+{
+    EndDialog(IDCANCEL);
+}
 
-void CDialogEx::OnOK() { EndDialog(IDOK); }
+void CDialogEx::OnOK()
+{
+    EndDialog(IDOK);
+}
 
-void CDialogEx::OnCancel() { EndDialog(IDCANCEL); }
+void CDialogEx::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
 
 void CDialogEx::ScheduleIdle()
 {

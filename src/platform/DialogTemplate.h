@@ -8,14 +8,14 @@
 enum class ControlClass { Static, Button, ListBox, ComboBox, RichEdit, Link };
 
 enum class ControlStyle {
-    Label,               // left-aligned text
+    Label, // left-aligned text
     LabelCentredVertically,
-    Field,               // text centred both ways in a sunken frame
+    Field, // text centred both ways in a sunken frame
     PushButton,
     CheckBox,
     GroupBox,
-    InputBox,            // multi-line, editable, scrolls both ways
-    ResultPane,          // multi-line, read-only, scrolls both ways
+    InputBox,   // multi-line, editable, scrolls both ways
+    ResultPane, // multi-line, read-only, scrolls both ways
     List,
     DropList,
     Link,

@@ -14,7 +14,10 @@ MessageBoxSeam::Answerer& TheAnswerer()
 
 } // namespace
 
-void MessageBoxSeam::SetAnswerer(Answerer answerer) { TheAnswerer() = std::move(answerer); }
+void MessageBoxSeam::SetAnswerer(Answerer answerer)
+{
+    TheAnswerer() = std::move(answerer);
+}
 
 int AskYesNo(QWidget* owner, const std::u16string& text, const std::u16string& caption)
 {

@@ -20,7 +20,10 @@ void RichEditBox::insertFromMimeData(const QMimeData* source)
         insertPlainText(source->text());
 }
 
-CRichEditCtrl::~CRichEditCtrl() { QObject::disconnect(m_following); }
+CRichEditCtrl::~CRichEditCtrl()
+{
+    QObject::disconnect(m_following);
+}
 
 void CRichEditCtrl::Attach(QWidget* widget)
 {
@@ -30,7 +33,7 @@ void CRichEditCtrl::Attach(QWidget* widget)
         return;
     m_blockCount = box()->document()->blockCount();
     m_following = QObject::connect(box()->document(), &QTextDocument::contentsChange, box(),
-                     [this](int position, int, int) { FollowEdit(position); });
+                                   [this](int position, int, int) { FollowEdit(position); });
 }
 
 // Layout formats stay with their blocks when lines are added or removed;

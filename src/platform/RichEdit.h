@@ -67,7 +67,7 @@ public:
 
 private:
     struct BlockColours {
-        std::vector<ColourSpan> text;       // ascending, disjoint, box positions
+        std::vector<ColourSpan> text; // ascending, disjoint, box positions
         std::vector<ColourSpan> background;
     };
 

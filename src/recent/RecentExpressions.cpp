@@ -10,8 +10,14 @@ namespace {
 constexpr char16_t kLf = u'\n';
 constexpr char16_t kCr = u'\r';
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Code points of a UTF-16 text; a lone surrogate stands for itself.
 class CodePoints {

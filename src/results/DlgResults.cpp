@@ -8,7 +8,10 @@
 
 namespace {
 
-void Show(CCmdUI* cmdUI, bool visible) { cmdUI->m_pOther->ShowWindow(visible ? SW_SHOW : SW_HIDE); }
+void Show(CCmdUI* cmdUI, bool visible)
+{
+    cmdUI->m_pOther->ShowWindow(visible ? SW_SHOW : SW_HIDE);
+}
 
 void ShowAndEnable(CCmdUI* cmdUI, ButtonState state)
 {
@@ -54,22 +57,51 @@ void CGlyphwickDlg::UpdateResultPanes()
     SetIf(m_groupPane, texts.groupPane);
 }
 
-void CGlyphwickDlg::OnUpdateMatchCounter(CCmdUI* cmdUI) { Show(cmdUI, ComputeControlStates(m_store).matchCounterVisible); }
-void CGlyphwickDlg::OnUpdateMatchIndex(CCmdUI* cmdUI) { Show(cmdUI, ComputeControlStates(m_store).matchIndexVisible); }
-void CGlyphwickDlg::OnUpdateMatchLength(CCmdUI* cmdUI) { Show(cmdUI, ComputeControlStates(m_store).matchLengthVisible); }
-void CGlyphwickDlg::OnUpdateGroupCounter(CCmdUI* cmdUI) { Show(cmdUI, ComputeControlStates(m_store).groupCounterVisible); }
-void CGlyphwickDlg::OnUpdateGroupIndex(CCmdUI* cmdUI) { Show(cmdUI, ComputeControlStates(m_store).groupIndexVisible); }
-void CGlyphwickDlg::OnUpdateGroupLength(CCmdUI* cmdUI) { Show(cmdUI, ComputeControlStates(m_store).groupLengthVisible); }
+void CGlyphwickDlg::OnUpdateMatchCounter(CCmdUI* cmdUI)
+{
+    Show(cmdUI, ComputeControlStates(m_store).matchCounterVisible);
+}
+void CGlyphwickDlg::OnUpdateMatchIndex(CCmdUI* cmdUI)
+{
+    Show(cmdUI, ComputeControlStates(m_store).matchIndexVisible);
+}
+void CGlyphwickDlg::OnUpdateMatchLength(CCmdUI* cmdUI)
+{
+    Show(cmdUI, ComputeControlStates(m_store).matchLengthVisible);
+}
+void CGlyphwickDlg::OnUpdateGroupCounter(CCmdUI* cmdUI)
+{
+    Show(cmdUI, ComputeControlStates(m_store).groupCounterVisible);
+}
+void CGlyphwickDlg::OnUpdateGroupIndex(CCmdUI* cmdUI)
+{
+    Show(cmdUI, ComputeControlStates(m_store).groupIndexVisible);
+}
+void CGlyphwickDlg::OnUpdateGroupLength(CCmdUI* cmdUI)
+{
+    Show(cmdUI, ComputeControlStates(m_store).groupLengthVisible);
+}
 
-void CGlyphwickDlg::OnUpdateMatchNext(CCmdUI* cmdUI) { ShowAndEnable(cmdUI, ComputeControlStates(m_store).matchNext); }
-void CGlyphwickDlg::OnUpdateMatchPrev(CCmdUI* cmdUI) { ShowAndEnable(cmdUI, ComputeControlStates(m_store).matchPrev); }
-void CGlyphwickDlg::OnUpdateGroupNext(CCmdUI* cmdUI) { ShowAndEnable(cmdUI, ComputeControlStates(m_store).groupNext); }
-void CGlyphwickDlg::OnUpdateGroupPrev(CCmdUI* cmdUI) { ShowAndEnable(cmdUI, ComputeControlStates(m_store).groupPrev); }
+void CGlyphwickDlg::OnUpdateMatchNext(CCmdUI* cmdUI)
+{
+    ShowAndEnable(cmdUI, ComputeControlStates(m_store).matchNext);
+}
+void CGlyphwickDlg::OnUpdateMatchPrev(CCmdUI* cmdUI)
+{
+    ShowAndEnable(cmdUI, ComputeControlStates(m_store).matchPrev);
+}
+void CGlyphwickDlg::OnUpdateGroupNext(CCmdUI* cmdUI)
+{
+    ShowAndEnable(cmdUI, ComputeControlStates(m_store).groupNext);
+}
+void CGlyphwickDlg::OnUpdateGroupPrev(CCmdUI* cmdUI)
+{
+    ShowAndEnable(cmdUI, ComputeControlStates(m_store).groupPrev);
+}
 
 namespace {
 
-template <class Step>
-void StepAndRedraw(CGlyphwickDlg& dialog, MatchResultStore& store, Step step)
+template <class Step> void StepAndRedraw(CGlyphwickDlg& dialog, MatchResultStore& store, Step step)
 {
     if (!step(store))
         return;
@@ -80,19 +112,36 @@ void StepAndRedraw(CGlyphwickDlg& dialog, MatchResultStore& store, Step step)
 
 } // namespace
 
-void CGlyphwickDlg::OnBnClickedMatchNext() { StepAndRedraw(*this, m_store, [](auto& s) { return StepMatch(s, +1); }); }
-void CGlyphwickDlg::OnBnClickedMatchPrev() { StepAndRedraw(*this, m_store, [](auto& s) { return StepMatch(s, -1); }); }
-void CGlyphwickDlg::OnBnClickedGroupNext() { StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, +1); }); }
-void CGlyphwickDlg::OnBnClickedGroupPrev() { StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, -1); }); }
+void CGlyphwickDlg::OnBnClickedMatchNext()
+{
+    StepAndRedraw(*this, m_store, [](auto& s) { return StepMatch(s, +1); });
+}
+void CGlyphwickDlg::OnBnClickedMatchPrev()
+{
+    StepAndRedraw(*this, m_store, [](auto& s) { return StepMatch(s, -1); });
+}
+void CGlyphwickDlg::OnBnClickedGroupNext()
+{
+    StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, +1); });
+}
+void CGlyphwickDlg::OnBnClickedGroupPrev()
+{
+    StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, -1); });
+}
 
 QColor CGlyphwickDlg::RoleColour(int role) const
 {
     switch (static_cast<HighlightRole>(role)) {
-    case HighlightRole::MatchSelected: return m_clrMatchSelected;
-    case HighlightRole::MatchOther: return m_clrMatchOther;
-    case HighlightRole::GroupSelected: return m_clrGroupSelected;
-    case HighlightRole::GroupOther: return m_clrGroupOther;
-    case HighlightRole::GroupInactive: return m_clrGroupInactive;
+    case HighlightRole::MatchSelected:
+        return m_clrMatchSelected;
+    case HighlightRole::MatchOther:
+        return m_clrMatchOther;
+    case HighlightRole::GroupSelected:
+        return m_clrGroupSelected;
+    case HighlightRole::GroupOther:
+        return m_clrGroupOther;
+    case HighlightRole::GroupInactive:
+        return m_clrGroupInactive;
     }
     return {};
 }
@@ -156,8 +205,8 @@ void CGlyphwickDlg::RefreshHighlighting()
     // A step under the same options recolours only the places that change.
     if (m_subjectColoured && m_highlightLayout && matches == m_matchesShown && groups == m_groupsShown &&
         m_shownMatch != -1 && m_store.m_currentMatch != -1) {
-        PaintSubject(m_highlightLayout->Changes(m_shownMatch, m_store.m_currentMatch, m_store.m_currentGroup,
-                                                matches, groups));
+        PaintSubject(
+            m_highlightLayout->Changes(m_shownMatch, m_store.m_currentMatch, m_store.m_currentGroup, matches, groups));
         HighlightPatternParentheses();
     } else {
         ResetHighlighting();
@@ -170,13 +219,31 @@ void CGlyphwickDlg::RefreshHighlighting()
     m_shownMatch = m_store.m_currentMatch;
 }
 
-void CGlyphwickDlg::OnBnClickedHighlight() { RefreshHighlighting(); }
+void CGlyphwickDlg::OnBnClickedHighlight()
+{
+    RefreshHighlighting();
+}
 
-void CGlyphwickDlg::OnUpdateLegendMatchSelected(CCmdUI* cmdUI) { Show(cmdUI, m_highlightMatchesCheck.GetCheck() == BST_CHECKED); }
-void CGlyphwickDlg::OnUpdateLegendMatchOther(CCmdUI* cmdUI) { Show(cmdUI, m_highlightMatchesCheck.GetCheck() == BST_CHECKED); }
-void CGlyphwickDlg::OnUpdateLegendGroupSelected(CCmdUI* cmdUI) { Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED); }
-void CGlyphwickDlg::OnUpdateLegendGroupOther(CCmdUI* cmdUI) { Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED); }
-void CGlyphwickDlg::OnUpdateLegendGroupInactive(CCmdUI* cmdUI) { Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED); }
+void CGlyphwickDlg::OnUpdateLegendMatchSelected(CCmdUI* cmdUI)
+{
+    Show(cmdUI, m_highlightMatchesCheck.GetCheck() == BST_CHECKED);
+}
+void CGlyphwickDlg::OnUpdateLegendMatchOther(CCmdUI* cmdUI)
+{
+    Show(cmdUI, m_highlightMatchesCheck.GetCheck() == BST_CHECKED);
+}
+void CGlyphwickDlg::OnUpdateLegendGroupSelected(CCmdUI* cmdUI)
+{
+    Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED);
+}
+void CGlyphwickDlg::OnUpdateLegendGroupOther(CCmdUI* cmdUI)
+{
+    Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED);
+}
+void CGlyphwickDlg::OnUpdateLegendGroupInactive(CCmdUI* cmdUI)
+{
+    Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED);
+}
 
 ControlColours CGlyphwickDlg::OnCtlColor(int id)
 {
@@ -188,12 +255,18 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
     case IDC_GROUP_INDEX:
     case IDC_GROUP_LENGTH:
         return {m_store.m_currentMatch == -1 ? m_clrInfoTextNoMatch : m_clrInfoText, m_clrInfoBack};
-    case IDC_LEGEND_MATCH_SELECTED: return {std::nullopt, m_clrMatchSelected};
-    case IDC_LEGEND_MATCH_OTHER: return {std::nullopt, m_clrMatchOther};
-    case IDC_LEGEND_GROUP_SELECTED: return {m_clrGroupSelected, std::nullopt};
-    case IDC_LEGEND_GROUP_OTHER: return {m_clrGroupOther, std::nullopt};
-    case IDC_LEGEND_GROUP_INACTIVE: return {m_clrGroupInactive, std::nullopt};
-    default: return {};
+    case IDC_LEGEND_MATCH_SELECTED:
+        return {std::nullopt, m_clrMatchSelected};
+    case IDC_LEGEND_MATCH_OTHER:
+        return {std::nullopt, m_clrMatchOther};
+    case IDC_LEGEND_GROUP_SELECTED:
+        return {m_clrGroupSelected, std::nullopt};
+    case IDC_LEGEND_GROUP_OTHER:
+        return {m_clrGroupOther, std::nullopt};
+    case IDC_LEGEND_GROUP_INACTIVE:
+        return {m_clrGroupInactive, std::nullopt};
+    default:
+        return {};
     }
 }
 

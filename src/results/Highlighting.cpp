@@ -11,7 +11,10 @@ using Range = std::pair<int32_t, int32_t>;
 
 constexpr char16_t kLf = u'\n';
 
-bool IsEmpty(const Range& r) { return r.first >= r.second; }
+bool IsEmpty(const Range& r)
+{
+    return r.first >= r.second;
+}
 
 // The smallest range holding every non-empty one; empty when there is none.
 Range Hull(std::span<const Range> ranges)
@@ -91,9 +94,9 @@ int32_t RichEditPositionMap::Cursor::operator()(int32_t x)
             step *= 2;
         }
     }
-    m_before = static_cast<std::size_t>(std::lower_bound(lf.begin() + static_cast<std::ptrdiff_t>(a),
-                                                         lf.begin() + static_cast<std::ptrdiff_t>(b), x) -
-                                        lf.begin());
+    m_before = static_cast<std::size_t>(
+        std::lower_bound(lf.begin() + static_cast<std::ptrdiff_t>(a), lf.begin() + static_cast<std::ptrdiff_t>(b), x) -
+        lf.begin());
     return x - static_cast<int32_t>(m_before);
 }
 

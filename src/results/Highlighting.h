@@ -120,4 +120,4 @@ std::vector<HighlightRange> FlattenRanges(std::span<const HighlightRange> painti
 // when there is no such group. Every '(' counts, escaped or not, so this is a
 // guide for the eye rather than a parse; an unclosed group runs to the end.
 std::optional<std::pair<std::int32_t, std::int32_t>> CurrentGroupParentheses(std::u16string_view patternBoxText,
-                                                                              std::int32_t g);
+                                                                             std::int32_t g);

@@ -34,9 +34,18 @@ std::u16string Number(int32_t value)
     return {digits.begin(), digits.end()};
 }
 
-std::u16string Counter(int32_t index, int32_t count) { return Number(index + 1) + u" / " + Number(count); }
-std::u16string IndexText(int32_t position) { return u"Index: " + Number(position); }
-std::u16string LengthText(const std::u16string& text) { return u"Length: " + Number(static_cast<int32_t>(text.size())); }
+std::u16string Counter(int32_t index, int32_t count)
+{
+    return Number(index + 1) + u" / " + Number(count);
+}
+std::u16string IndexText(int32_t position)
+{
+    return u"Index: " + Number(position);
+}
+std::u16string LengthText(const std::u16string& text)
+{
+    return u"Length: " + Number(static_cast<int32_t>(text.size()));
+}
 
 void SelectMatch(MatchResultStore& store, int32_t m)
 {

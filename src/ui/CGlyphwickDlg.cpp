@@ -25,11 +25,15 @@ struct CGlyphwickDlg::MessageMapEntry {
 const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
 {
     using D = CGlyphwickDlg;
-    auto clicked = [](int id, void (D::*handler)()) { return MessageMapEntry{Notification::Clicked, id, handler, nullptr}; };
+    auto clicked = [](int id, void (D::*handler)()) {
+        return MessageMapEntry{Notification::Clicked, id, handler, nullptr};
+    };
     auto update = [](int id, void (D::*handler)(CCmdUI*)) {
         return MessageMapEntry{Notification::UpdateCommandUI, id, nullptr, handler};
     };
-    auto change = [](int id, void (D::*handler)()) { return MessageMapEntry{Notification::Change, id, handler, nullptr}; };
+    auto change = [](int id, void (D::*handler)()) {
+        return MessageMapEntry{Notification::Change, id, handler, nullptr};
+    };
     // The window's own messages (close, colours, idle, keys) are the virtual overrides.
     static const std::vector<MessageMapEntry> map{
         clicked(IDC_EXACT_MATCH, &D::OnBnClickedExactMatch),
@@ -70,15 +74,9 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
 }
 
 CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
-    : CDialogEx(MainDialogTemplate(), parent),
-      m_clrMatchSelected(192, 255, 144),
-      m_clrMatchOther(186, 196, 254),
-      m_clrGroupSelected(255, 0, 0),
-      m_clrGroupOther(0, 0, 255),
-      m_clrGroupInactive(120, 120, 120),
-      m_clrInfoText(0, 0, 255),
-      m_clrInfoTextNoMatch(130, 0, 0),
-      m_clrInfoBack(230, 230, 255)
+    : CDialogEx(MainDialogTemplate(), parent), m_clrMatchSelected(192, 255, 144), m_clrMatchOther(186, 196, 254),
+      m_clrGroupSelected(255, 0, 0), m_clrGroupOther(0, 0, 255), m_clrGroupInactive(120, 120, 120),
+      m_clrInfoText(0, 0, 255), m_clrInfoTextNoMatch(130, 0, 0), m_clrInfoBack(230, 230, 255)
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));

@@ -8,7 +8,7 @@
 const DialogTemplate& MainDialogTemplate();
 
 // Items the grammar list is filled with when the dialog opens, in order.
-inline constexpr std::array<std::u16string_view, 6> kLanguageItems{u"ECMAScript", u"BRE", u"ERE",
+inline constexpr std::array<std::u16string_view, 6> kLanguageItems{u"ECMAScript", u"BRE",  u"ERE",
                                                                    u"awk",        u"grep", u"egrep"};
 
 struct LinkProperties {

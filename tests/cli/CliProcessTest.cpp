@@ -136,7 +136,9 @@ TEST_F(CliProcess, ExitStatusAndOneLineOnStandardError)
         {{"--ignore-whitespace", " \t", "abc"}, "", 2, "the pattern is empty once white space is removed", true},
         {{"a", ""}, "", 2, "the subject is empty", true},
         {{"a"}, "", 2, "no subject given: pass SUBJECT or --subject-file (see --help)", true},
-        {{"(", "abc"}, "", 2,
+        {{"(", "abc"},
+         "",
+         2,
          "regular expression error in the pattern (error_paren): The expression contained an unmatched '(' or ')'",
          true},
         {{"--bogus", "a", "b"}, "", 2, "unknown option \"--bogus\"", false},
@@ -145,13 +147,22 @@ TEST_F(CliProcess, ExitStatusAndOneLineOnStandardError)
         {{"--timeout", "0", "a", "b"}, "", 2, "option --timeout needs a positive number of seconds", false},
         {{"--pattern-file", "-", "--subject-file", "-"}, "a", 2, "only one of", false},
         {{"--pattern-file", "-", "a", "b"}, "a", 2, "PATTERN and --pattern-file both given", false},
-        {{"--subject-file", missing, "a"}, "", 2,
-         "cannot read subject file \"" + missing + "\": No such file or directory", false},
+        {{"--subject-file", missing, "a"},
+         "",
+         2,
+         "cannot read subject file \"" + missing + "\": No such file or directory",
+         false},
         {{"--pattern-file", m_dir.string(), "abc"}, "", 2, "\": Is a directory", false},
-        {{"a", "--subject-file", bad}, "", 2,
-         "invalid UTF-8 in subject file \"" + bad + "\" at byte offset 3 (byte 0xC0)", false},
-        {{"--pattern-file", "-", "abc"}, "ab\xED\xA0\x80", 2,
-         "invalid UTF-8 in standard input (pattern) at byte offset 2 (byte 0xED)", false},
+        {{"a", "--subject-file", bad},
+         "",
+         2,
+         "invalid UTF-8 in subject file \"" + bad + "\" at byte offset 3 (byte 0xC0)",
+         false},
+        {{"--pattern-file", "-", "abc"},
+         "ab\xED\xA0\x80",
+         2,
+         "invalid UTF-8 in standard input (pattern) at byte offset 2 (byte 0xED)",
+         false},
         {{"a", "xy\xF4\x90\x80\x80"}, "", 2, "invalid UTF-8 in argument 2 at byte offset 2 (byte 0xF4)", false},
     };
     for (const Case& c : cases) {
@@ -209,10 +220,8 @@ TEST_F(CliProcess, JsonForGroupsThatTookPartAndNot)
     EXPECT_EQ(second["position"], 2);
     QJsonArray groups = second["groups"].toArray();
     ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[0].toObject(),
-              (QJsonObject{{"matched", false}, {"text", ""}, {"position", 3}, {"length", 0}}));
-    EXPECT_EQ(groups[1].toObject(),
-              (QJsonObject{{"matched", true}, {"text", "b"}, {"position", 2}, {"length", 1}}));
+    EXPECT_EQ(groups[0].toObject(), (QJsonObject{{"matched", false}, {"text", ""}, {"position", 3}, {"length", 0}}));
+    EXPECT_EQ(groups[1].toObject(), (QJsonObject{{"matched", true}, {"text", "b"}, {"position", 2}, {"length", 1}}));
 }
 
 TEST_F(CliProcess, JsonForOptionsAndRejectedInput)
@@ -263,8 +272,8 @@ TEST_F(CliProcess, TextsFromStandardInputAndFilesAreTakenVerbatim)
     } cases[] = {
         {{"--subject-file", "-", "y"}, "xyz", {{1, 1}}},
         {{"--pattern-file", "-", "xyyz"}, "y+", {{1, 2}}},
-        {{"--subject-file", "-", "\\n"}, "ab\n", {{2, 1}}},        // the final newline stays
-        {{"--pattern-file", "-", "a\nb"}, "\n", {{1, 1}}},        // so does a pattern's
+        {{"--subject-file", "-", "\\n"}, "ab\n", {{2, 1}}}, // the final newline stays
+        {{"--pattern-file", "-", "a\nb"}, "\n", {{1, 1}}},  // so does a pattern's
         {{"--subject-file=" + subjectFile, "q\\n"}, "", {{2, 2}}},
         {{"--subject-file", "-", "--pattern-file", subjectFile}, "xp\nq\n", {{1, 4}}},
     };
@@ -281,7 +290,7 @@ TEST_F(CliProcess, CrLfMakesEachLineBreakCountTwo)
         {{"--crlf", "b", "a\nb"}, {{3, 1}}},
         {{"--crlf", "b", "a\r\nb"}, {{3, 1}}},
         {{"--crlf", "\\r\\n", "1\n2\r\n3\n"}, {{1, 2}, {4, 2}, {7, 2}}},
-        {{"--crlf", "a\nb", "a\nb"}, {{0, 4}}},          // the pattern is converted too
+        {{"--crlf", "a\nb", "a\nb"}, {{0, 4}}}, // the pattern is converted too
         {{"a\nb", "a\r\nb"}, {}},
         {{"--crlf", "--ignore-whitespace", "a\nb", "ab"}, {{0, 2}}},
     };
@@ -295,9 +304,12 @@ TEST_F(CliProcess, GrammarNamesIgnoreCase)
 {
     // BRE and grep take '+' literally; the others repeat.
     const std::tuple<std::string, const char*, const char*> table[] = {
-        {"--grammar=ecmascript", "ECMAScript", "aa"}, {"--grammar=bre", "BRE", "a+"},
-        {"--grammar=Ere", "ERE", "aa"},               {"--grammar=AWK", "awk", "aa"},
-        {"--grammar=GREP", "grep", "a+"},             {"--grammar=eGrep", "egrep", "aa"},
+        {"--grammar=ecmascript", "ECMAScript", "aa"},
+        {"--grammar=bre", "BRE", "a+"},
+        {"--grammar=Ere", "ERE", "aa"},
+        {"--grammar=AWK", "awk", "aa"},
+        {"--grammar=GREP", "grep", "a+"},
+        {"--grammar=eGrep", "egrep", "aa"},
     };
     for (const auto& [option, name, first] : table) {
         SCOPED_TRACE(option);
@@ -310,17 +322,18 @@ TEST_F(CliProcess, GrammarNamesIgnoreCase)
 
 TEST_F(CliProcess, PositionsAfterAnEmojiCountTwo)
 {
-    const std::string subject = "\xF0\x9F\x98\x80" "a\xF0\x9F\x98\x80" "b";
+    const std::string subject = "\xF0\x9F\x98\x80"
+                                "a\xF0\x9F\x98\x80"
+                                "b";
     EXPECT_EQ(Spans({"[ab]", subject}), (SpanList{{2, 1}, {5, 1}}));
     EXPECT_EQ(Spans({".", subject}), (SpanList{{0, 2}, {2, 1}, {3, 2}, {5, 1}}));
 
     QJsonObject o = Json({"a(\xF0\x9F\x98\x80)(b)", subject});
     QJsonArray groups = o["matches"][0]["groups"].toArray();
     ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[0].toObject(), (QJsonObject{{"matched", true},
-                                                 {"text", QString::fromUtf8("\xF0\x9F\x98\x80")},
-                                                 {"position", 3},
-                                                 {"length", 2}}));
+    EXPECT_EQ(groups[0].toObject(),
+              (QJsonObject{
+                  {"matched", true}, {"text", QString::fromUtf8("\xF0\x9F\x98\x80")}, {"position", 3}, {"length", 2}}));
     EXPECT_EQ(groups[1].toObject()["position"], 5);
 }
 

@@ -52,8 +52,7 @@ TEST(JsonString, EscapesWhatJsonRequiresAndRoundTrips)
         QJsonParseError error;
         QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString("[" + out + "]"), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-        EXPECT_EQ(doc.array().at(0).toString(),
-                  QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        EXPECT_EQ(doc.array().at(0).toString(), QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     }
 }
 

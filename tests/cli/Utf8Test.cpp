@@ -35,23 +35,23 @@ TEST(Utf8, DecodesEveryLengthUpToTheLimits)
 TEST(Utf8, ReportsTheStartOfTheFirstIllFormedSequence)
 {
     const std::pair<std::string_view, std::size_t> table[] = {
-        {"\x80"sv, 0},                    // continuation without a lead
+        {"\x80"sv, 0}, // continuation without a lead
         {"ab\xBF"sv, 2},
-        {"\xC0\x80"sv, 0},                // overlong NUL
-        {"\xC1\xBF"sv, 0},                // overlong two-byte
-        {"\xE0\x9F\xBF"sv, 0},            // overlong three-byte
-        {"\xF0\x8F\xBF\xBF"sv, 0},        // overlong four-byte
-        {"x\xED\xA0\x80"sv, 1},           // high surrogate
-        {"\xED\xBF\xBF"sv, 0},            // low surrogate
-        {"\xF4\x90\x80\x80"sv, 0},        // U+110000
+        {"\xC0\x80"sv, 0},         // overlong NUL
+        {"\xC1\xBF"sv, 0},         // overlong two-byte
+        {"\xE0\x9F\xBF"sv, 0},     // overlong three-byte
+        {"\xF0\x8F\xBF\xBF"sv, 0}, // overlong four-byte
+        {"x\xED\xA0\x80"sv, 1},    // high surrogate
+        {"\xED\xBF\xBF"sv, 0},     // low surrogate
+        {"\xF4\x90\x80\x80"sv, 0}, // U+110000
         {"\xF5\x80\x80\x80"sv, 0},
         {"\xFE"sv, 0},
         {"\xFF"sv, 0},
-        {"x\xE2\x82"sv, 1},               // truncated by the end
-        {"x\xE2\x82y"sv, 1},              // truncated by ASCII
+        {"x\xE2\x82"sv, 1},  // truncated by the end
+        {"x\xE2\x82y"sv, 1}, // truncated by ASCII
         {"\xF0\x9F\x98"sv, 0},
         {"\xC3"sv, 0},
-        {"ok\xC3\xA9\xC3"sv, 4},          // after a valid sequence
+        {"ok\xC3\xA9\xC3"sv, 4}, // after a valid sequence
         {"\xF0\x9F\x98\x80\xE2\x28\xA1"sv, 4},
         {"\xE2\x82\xAC\xC3\xA9\xE2\x82\xAC\x80"sv, 8},
     };

@@ -20,8 +20,14 @@ struct RunCase {
     std::vector<Found> matches;
 };
 
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-void PrintTo(const Found& f, std::ostream* os) { *os << Narrow(f.text) << "@" << f.position; }
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+void PrintTo(const Found& f, std::ostream* os)
+{
+    *os << Narrow(f.text) << "@" << f.position;
+}
 
 class RunTable : public testing::TestWithParam<RunCase> {};
 
@@ -53,17 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"empty_step_lands_between_cr_and_lf", u"x*", u"\r\n", false, ECMA, {{u"", 0}, {u"", 1}}},
         RunCase{"after_emoji", u"b", u"\U0001F600b", false, ECMA, {{u"b", 2}}},
         RunCase{"dot_takes_whole_emoji", u".", u"a\U0001F600", false, ECMA, {{u"a", 0}, {u"\U0001F600", 1}}},
-        RunCase{"ecmascript_alternation_is_leftmost", u"tour|tournament", u"tournament", false, ECMA,
-                {{u"tour", 0}}},
+        RunCase{"ecmascript_alternation_is_leftmost", u"tour|tournament", u"tournament", false, ECMA, {{u"tour", 0}}},
         RunCase{"backreference", u"(a)\\1", u"xaay", false, ECMA, {{u"aa", 1}}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Exact, RunTable,
-    testing::Values(RunCase{"whole", u"a+", u"aaa", true, ECMA, {{u"aaa", 0}}},
-                    RunCase{"part_is_no_match", u"a", u"ab", true, ECMA, {}},
-                    RunCase{"crlf_in_both", u"a\r\nb", u"a\r\nb", true, ECMA, {{u"a\r\nb", 0}}},
-                    RunCase{"bre_interval", u"a\\{2\\}", u"aa", true, BRE, {{u"aa", 0}}}),
-    [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exact, RunTable,
+                         testing::Values(RunCase{"whole", u"a+", u"aaa", true, ECMA, {{u"aaa", 0}}},
+                                         RunCase{"part_is_no_match", u"a", u"ab", true, ECMA, {}},
+                                         RunCase{"crlf_in_both", u"a\r\nb", u"a\r\nb", true, ECMA, {{u"a\r\nb", 0}}},
+                                         RunCase{"bre_interval", u"a\\{2\\}", u"aa", true, BRE, {{u"aa", 0}}}),
+                         [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
 struct Group {
     std::u16string text;
@@ -72,7 +76,10 @@ struct Group {
     bool operator==(const Group&) const = default;
 };
 
-void PrintTo(const Group& g, std::ostream* os) { *os << Narrow(g.text) << "@" << g.position << "/" << g.matched; }
+void PrintTo(const Group& g, std::ostream* os)
+{
+    *os << Narrow(g.text) << "@" << g.position << "/" << g.matched;
+}
 
 std::vector<std::vector<Group>> GroupsOf(const MatchResultStore& s)
 {

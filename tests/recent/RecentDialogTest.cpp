@@ -171,8 +171,8 @@ private slots:
         QTest::newRow("differs in case only") << QStringList{"ABC", "abc"} << false << QStringList{"ABC"};
         QTest::newRow("accented letter") << QStringList{u"\u00C9t\u00E9"_qs, u"\u00E9T\u00C9"_qs} << false
                                          << QStringList{u"\u00C9t\u00E9"_qs};
-        QTest::newRow("kept in order, not moved") << QStringList{"x", "y", "z", "x", "Y"} << false
-                                                  << QStringList{"x", "y", "z"};
+        QTest::newRow("kept in order, not moved")
+            << QStringList{"x", "y", "z", "x", "Y"} << false << QStringList{"x", "y", "z"};
         QTest::newRow("empty and invalid too") << QStringList{"", "(", "", "("} << false << QStringList{"", "("};
         QTest::newRow("whitespace ignored") << QStringList{"a b", "ab", "a\tb"} << true << QStringList{"ab"};
         QTest::newRow("whitespace kept") << QStringList{"a b", "ab"} << false << QStringList{"a b", "ab"};

@@ -84,27 +84,11 @@ TEST(RecentFind, ComparesWholeStringsUnderSimpleCaseFolding)
         std::u16string text;
         int index;
     } cases[] = {
-        {u"abc", 0},
-        {u"ABC", 0},
-        {u"aBc", 0},
-        {u"ab", -1},
-        {u"abcd", -1},
-        {u"", 1},
-        {u" ", -1},
-        {u"café", 2},
-        {u"CAFE", -1},
-        {u"σοφοσ", 3},
-        {u"σοφος", 3},
-        {u"ςΟΦΟσ", 3},
-        {u"STRAßE", 4},
-        {u"STRAẞE", 4},
-        {u"STRASSE", -1},
-        {u"strasse", -1},
-        {u"𐐨X", 5},
-        {u"\u212Aelvin", 6}, // Kelvin sign
-        {u"I", 7},
-        {u"İ", -1},
-        {u"ı", -1},
+        {u"abc", 0},      {u"ABC", 0},   {u"aBc", 0},         {u"ab", -1},    {u"abcd", -1},
+        {u"", 1},         {u" ", -1},    {u"café", 2},        {u"CAFE", -1},  {u"σοφοσ", 3},
+        {u"σοφος", 3},    {u"ςΟΦΟσ", 3}, {u"STRAßE", 4},      {u"STRAẞE", 4}, {u"STRASSE", -1},
+        {u"strasse", -1}, {u"𐐨X", 5},    {u"\u212Aelvin", 6}, // Kelvin sign
+        {u"I", 7},        {u"İ", -1},    {u"ı", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));

@@ -1,5 +1,5 @@
-#include "eval/Evaluation.h"
 #include "results/Highlighting.h"
+#include "eval/Evaluation.h"
 #include "results/ResultDisplay.h"
 
 #include <algorithm>
@@ -15,11 +15,16 @@ namespace {
 const char* RoleName(HighlightRole role)
 {
     switch (role) {
-    case HighlightRole::MatchSelected: return "MatchSelected";
-    case HighlightRole::MatchOther: return "MatchOther";
-    case HighlightRole::GroupSelected: return "GroupSelected";
-    case HighlightRole::GroupOther: return "GroupOther";
-    case HighlightRole::GroupInactive: return "GroupInactive";
+    case HighlightRole::MatchSelected:
+        return "MatchSelected";
+    case HighlightRole::MatchOther:
+        return "MatchOther";
+    case HighlightRole::GroupSelected:
+        return "GroupSelected";
+    case HighlightRole::GroupOther:
+        return "GroupOther";
+    case HighlightRole::GroupInactive:
+        return "GroupInactive";
     }
     return "?";
 }
@@ -78,9 +83,9 @@ TEST(RichEditPosition, DropsTheLineFeedsBeforeThePosition)
         std::u16string text;
         int32_t x, expected;
     } cases[] = {
-        {u"", 0, 0},           {u"abc", 2, 2},          {u"a\r\nb", 2, 2},   {u"a\r\nb", 3, 2},
-        {u"a\r\nb", 4, 3},     {u"\n\n", 1, 0},         {u"\n\n", 2, 0},     {u"\r\r\n", 2, 2},
-        {u"a\nb\r\nc", 6, 4},  {u"a\r\n\r\nb", 5, 3},   {u"\nx", 0, 0},
+        {u"", 0, 0},          {u"abc", 2, 2},        {u"a\r\nb", 2, 2}, {u"a\r\nb", 3, 2},
+        {u"a\r\nb", 4, 3},    {u"\n\n", 1, 0},       {u"\n\n", 2, 0},   {u"\r\r\n", 2, 2},
+        {u"a\nb\r\nc", 6, 4}, {u"a\r\n\r\nb", 5, 3}, {u"\nx", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text) + " at " + std::to_string(c.x));
@@ -125,8 +130,8 @@ TEST(SubjectRanges, StoredPositionsBecomeBoxRanges)
         {u"b\r\nc", u"ab\r\ncd", {{1, 4, R::MatchSelected}}},
         {u"\\r\\n", u"ab\r\ncd", {{2, 3, R::MatchSelected}}},
         {u"b", u"a\r\nb", {{2, 3, R::MatchSelected}}},
-        {u"\\n", u"ab\r\ncd", {}},  // the second half of a line break colours nothing
-        {u"x*", u"ab", {}},         // nor does an empty match
+        {u"\\n", u"ab\r\ncd", {}}, // the second half of a line break colours nothing
+        {u"x*", u"ab", {}},        // nor does an empty match
         {u"\\r", u"\r\n\r\n", {{0, 1, R::MatchSelected}, {1, 2, R::MatchOther}}},
         {u"d$", u"a\r\nb\r\nd", {{4, 5, R::MatchSelected}}},
     };
@@ -155,8 +160,11 @@ TEST(SubjectRanges, RolesInPaintingOrder)
     ASSERT_TRUE(StepMatch(store, +1));
     ASSERT_TRUE(StepGroup(store, +1));
     const Ranges matches{{0, 2, R::MatchOther}, {3, 6, R::MatchSelected}};
-    const Ranges groups{{0, 1, R::GroupInactive}, {1, 2, R::GroupInactive}, {3, 4, R::GroupOther},
-                        {5, 6, R::GroupOther},    {4, 5, R::GroupSelected}};
+    const Ranges groups{{0, 1, R::GroupInactive},
+                        {1, 2, R::GroupInactive},
+                        {3, 4, R::GroupOther},
+                        {5, 6, R::GroupOther},
+                        {4, 5, R::GroupSelected}};
     struct Case {
         bool matches, groups;
         SubjectHighlights expected;
@@ -174,9 +182,11 @@ TEST(SubjectRanges, RolesInPaintingOrder)
     // With no match current every group is inactive, the current group still last.
     store.ClearIndices();
     store.m_currentGroup = 0;
-    EXPECT_EQ(ComputeSubjectHighlights(store, false, true).groups,
-              (Ranges{{1, 2, R::GroupInactive}, {0, 1, R::GroupInactive}, {4, 5, R::GroupInactive},
-                      {5, 6, R::GroupInactive}, {3, 4, R::GroupInactive}}));
+    EXPECT_EQ(ComputeSubjectHighlights(store, false, true).groups, (Ranges{{1, 2, R::GroupInactive},
+                                                                           {0, 1, R::GroupInactive},
+                                                                           {4, 5, R::GroupInactive},
+                                                                           {5, 6, R::GroupInactive},
+                                                                           {3, 4, R::GroupInactive}}));
     store.m_currentGroup = -1;
     EXPECT_EQ(ComputeSubjectHighlights(store, true, false).matches,
               (Ranges{{0, 2, R::MatchOther}, {3, 6, R::MatchOther}}));
@@ -344,17 +354,16 @@ TEST(Changes, HoldForOverlappingMatchesAndGroupsBeforeTheirMatch)
         Item match;
         std::vector<Item> groups; // length -1: took no part
     } matches[] = {
-        {{0, 5}, {{3, 4}, {1, 1}}},
-        {{2, 5}, {{1, 2}, {0, -1}}},
-        {{4, 2}, {{0, 8}, {5, 1}}},
-        {{8, 2}, {{9, 1}, {7, 2}}},
-        {{6, 1}, {{6, 3}, {0, -1}}},
+        {{0, 5}, {{3, 4}, {1, 1}}}, {{2, 5}, {{1, 2}, {0, -1}}}, {{4, 2}, {{0, 8}, {5, 1}}},
+        {{8, 2}, {{9, 1}, {7, 2}}}, {{6, 1}, {{6, 3}, {0, -1}}},
     };
     MatchResultStore store;
     store.m_lastPattern = u"p";
     store.m_lastSubject = u"ab\r\ncdefghij";
-    auto slice = [&](Item i) { return store.m_lastSubject.substr(static_cast<std::size_t>(i.position),
-                                                                 static_cast<std::size_t>(std::max(i.length, 0))); };
+    auto slice = [&](Item i) {
+        return store.m_lastSubject.substr(static_cast<std::size_t>(i.position),
+                                          static_cast<std::size_t>(std::max(i.length, 0)));
+    };
     for (const Match& m : matches) {
         std::vector<std::u16string> texts;
         std::vector<int32_t> positions, took;
@@ -393,12 +402,12 @@ TEST(PatternParentheses, CountEveryOpeningParenthesis)
         {u"(a(b)c)", 1, Parens{{2, 5}}},
         {u"(?:x)(y)", 0, Parens{{0, 5}}},
         {u"(?:x)(y)", 1, Parens{{5, 8}}},
-        {u"\\((a)", 0, Parens{{1, 5}}},   // an escaped '(' counts like any other
-        {u"[(](a)", 1, Parens{{3, 6}}},   // and so does one in brackets
+        {u"\\((a)", 0, Parens{{1, 5}}}, // an escaped '(' counts like any other
+        {u"[(](a)", 1, Parens{{3, 6}}}, // and so does one in brackets
         {u"(a\r\n(b))", 0, Parens{{0, 7}}},
         {u"(a\r\n(b))", 1, Parens{{3, 6}}},
         {u"x\r\n\r\n(y)", 0, Parens{{3, 6}}},
-        {u"(a\\(b)", 0, Parens{{0, 6}}},   // never closes: to the end
+        {u"(a\\(b)", 0, Parens{{0, 6}}}, // never closes: to the end
         {u"(a\\(b)", 1, Parens{{3, 6}}},
         {u"(a\r\nb", 0, Parens{{0, 4}}},
         {u"(a)", 1, std::nullopt},
@@ -453,7 +462,7 @@ TEST(LargeResult, FullPaintingAndStepsAgreeWithTheSlowPainting)
     ASSERT_EQ(flat, canvas);
 
     // Steps in the middle and at both ends recolour a handful of spans.
-    const std::pair<int32_t, int32_t> walk[] = {{0, 1}, {0, 2}, {1, 0}, {n / 2, 0}, {n / 2, 3},
+    const std::pair<int32_t, int32_t> walk[] = {{0, 1},         {0, 2},     {1, 0},     {n / 2, 0}, {n / 2, 3},
                                                 {n / 2 + 1, 0}, {n - 1, 0}, {n - 1, 2}, {n - 2, 0}};
     std::pair<int32_t, int32_t> at{0, 0};
     for (auto [m, g] : walk) {

@@ -1,5 +1,5 @@
-#include "eval/Evaluation.h"
 #include "results/ResultDisplay.h"
+#include "eval/Evaluation.h"
 
 #include <ostream>
 #include <string>
@@ -51,7 +51,10 @@ struct DisplayCase {
     std::string visibility;
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Display : public testing::TestWithParam<DisplayCase> {};
 
@@ -155,10 +158,18 @@ void Walk(MatchResultStore& store, std::initializer_list<NavigationStep> steps)
         SCOPED_TRACE("step " + std::to_string(i++));
         bool changed = false;
         switch (s.step) {
-        case Step::MatchNext: changed = StepMatch(store, +1); break;
-        case Step::MatchPrev: changed = StepMatch(store, -1); break;
-        case Step::GroupNext: changed = StepGroup(store, +1); break;
-        case Step::GroupPrev: changed = StepGroup(store, -1); break;
+        case Step::MatchNext:
+            changed = StepMatch(store, +1);
+            break;
+        case Step::MatchPrev:
+            changed = StepMatch(store, -1);
+            break;
+        case Step::GroupNext:
+            changed = StepGroup(store, +1);
+            break;
+        case Step::GroupPrev:
+            changed = StepGroup(store, -1);
+            break;
         }
         EXPECT_EQ(changed, s.changed);
         EXPECT_EQ(store.m_currentMatch, s.m);

@@ -29,8 +29,7 @@ public:
 
     CGlyphwickDlg& dialog() { return *m_dialog; }
 
-    template <class T = QWidget>
-    T* Find(const char* name) const
+    template <class T = QWidget> T* Find(const char* name) const
     {
         T* widget = m_dialog->findChild<T*>(QString::fromLatin1(name));
         if (!widget)

@@ -25,14 +25,14 @@ private slots:
     void opensInItsInitialState()
     {
         DialogDriver d;
-        for (const char* hidden : {"IDC_MATCH_PREV", "IDC_MATCH_NEXT", "IDC_GROUP_PREV", "IDC_GROUP_NEXT",
-                                   "IDC_MATCH_COUNTER", "IDC_GROUP_COUNTER", "IDC_MATCH_INDEX", "IDC_MATCH_LENGTH",
-                                   "IDC_GROUP_INDEX", "IDC_GROUP_LENGTH", "IDC_LEGEND_GROUP_SELECTED",
-                                   "IDC_LEGEND_GROUP_OTHER", "IDC_LEGEND_GROUP_INACTIVE"})
+        for (const char* hidden :
+             {"IDC_MATCH_PREV", "IDC_MATCH_NEXT", "IDC_GROUP_PREV", "IDC_GROUP_NEXT", "IDC_MATCH_COUNTER",
+              "IDC_GROUP_COUNTER", "IDC_MATCH_INDEX", "IDC_MATCH_LENGTH", "IDC_GROUP_INDEX", "IDC_GROUP_LENGTH",
+              "IDC_LEGEND_GROUP_SELECTED", "IDC_LEGEND_GROUP_OTHER", "IDC_LEGEND_GROUP_INACTIVE"})
             QVERIFY2(!d.Visible(hidden), hidden);
-        for (const char* shown : {"IDC_LEGEND_MATCH_SELECTED", "IDC_LEGEND_MATCH_OTHER", "IDC_MATCHES_LABEL",
-                                  "IDC_GROUPS_LABEL", "IDC_MATCH_TEXT", "IDC_GROUP_TEXT", "IDC_PATTERN_EDIT",
-                                  "IDC_SUBJECT_EDIT"})
+        for (const char* shown :
+             {"IDC_LEGEND_MATCH_SELECTED", "IDC_LEGEND_MATCH_OTHER", "IDC_MATCHES_LABEL", "IDC_GROUPS_LABEL",
+              "IDC_MATCH_TEXT", "IDC_GROUP_TEXT", "IDC_PATTERN_EDIT", "IDC_SUBJECT_EDIT"})
             QVERIFY2(d.Visible(shown), shown);
         for (const char* recent : {"IDC_RECENT_USE", "IDC_RECENT_COPY", "IDC_RECENT_REMOVE", "IDC_RECENT_CLEAR_ALL"})
             QVERIFY2(!d.Enabled(recent), recent);

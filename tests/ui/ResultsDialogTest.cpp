@@ -38,24 +38,29 @@ private slots:
         QTest::addColumn<bool>("exact");
         QTest::addColumn<QStringList>("fields"); // counter, index, length of match then group; then both panes
         const QString h = QStringLiteral("<hidden>");
-        QTest::newRow("search without match")
-            << "x" << "abc" << false << QStringList{"No matches", h, h, h, h, h, "", ""};
-        QTest::newRow("exact without match") << "x" << "abc" << true << QStringList{"No match", h, h, h, h, h, "", ""};
+        QTest::newRow("search without match") << "x"
+                                              << "abc" << false << QStringList{"No matches", h, h, h, h, h, "", ""};
+        QTest::newRow("exact without match") << "x"
+                                             << "abc" << true << QStringList{"No match", h, h, h, h, h, "", ""};
         QTest::newRow("exact match, no groups")
-            << "a.c" << "abc" << true << QStringList{"Exact match", "Index: 0", "Length: 3", h, h, h, "abc", ""};
+            << "a.c"
+            << "abc" << true << QStringList{"Exact match", "Index: 0", "Length: 3", h, h, h, "abc", ""};
         QTest::newRow("group that took no part")
-            << "(a)|(b)" << "b" << false
-            << QStringList{"1 / 1", "Index: 0", "Length: 1", "1 / 2", "", "", "b", "<<not matched>>"};
+            << "(a)|(b)"
+            << "b" << false << QStringList{"1 / 1", "Index: 0", "Length: 1", "1 / 2", "", "", "b", "<<not matched>>"};
         QTest::newRow("group that took part")
-            << "(a)(b)?" << "xab" << false
+            << "(a)(b)?"
+            << "xab" << false
             << QStringList{"1 / 1", "Index: 1", "Length: 2", "1 / 2", "Index: 1", "Length: 1", "ab", "a"};
         QTest::newRow("zero-length match")
-            << "x*" << "ab" << false << QStringList{"1 / 2", "Index: 0", "Length: 0", h, h, h, "", ""};
+            << "x*"
+            << "ab" << false << QStringList{"1 / 2", "Index: 0", "Length: 0", h, h, h, "", ""};
         QTest::newRow("line break counts two")
-            << "b" << "a\nb" << false << QStringList{"1 / 1", "Index: 3", "Length: 1", h, h, h, "b", ""};
+            << "b"
+            << "a\nb" << false << QStringList{"1 / 1", "Index: 3", "Length: 1", h, h, h, "b", ""};
         QTest::newRow("match over a line break")
-            << "a.b|a\\s+b" << "xa\nb" << false
-            << QStringList{"1 / 1", "Index: 1", "Length: 4", h, h, h, "a\nb", ""};
+            << "a.b|a\\s+b"
+            << "xa\nb" << false << QStringList{"1 / 1", "Index: 1", "Length: 4", h, h, h, "a\nb", ""};
     }
 
     void countersAndPanesShowTheCurrentMatchAndGroup()
@@ -199,10 +204,14 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<int>("steps");
         QTest::addColumn<QString>("coloured"); // 'x' where the pattern box shows the group colour
-        QTest::newRow("outer group") << "(a(b)c)" << "abc" << 0 << "xxxxxxx";
-        QTest::newRow("inner group") << "(a(b)c)" << "abc" << 1 << "..xxx..";
-        QTest::newRow("non-capturing first") << "(?:x)(y)" << "xy" << 0 << "xxxxx...";
-        QTest::newRow("second of two") << "(a)(b)" << "ab" << 1 << "...xxx";
+        QTest::newRow("outer group") << "(a(b)c)"
+                                     << "abc" << 0 << "xxxxxxx";
+        QTest::newRow("inner group") << "(a(b)c)"
+                                     << "abc" << 1 << "..xxx..";
+        QTest::newRow("non-capturing first") << "(?:x)(y)"
+                                             << "xy" << 0 << "xxxxx...";
+        QTest::newRow("second of two") << "(a)(b)"
+                                       << "ab" << 1 << "...xxx";
     }
 
     void parenthesesOfTheCurrentGroup()

@@ -35,7 +35,7 @@ struct Layout {
     const char* starPixels; // hand-placed '*' for the tiny sizes; null: stroked
     QRectF bar;             // the match highlight under the mark
     double barRadius;
-    bool sheen;             // soft light over the upper half, only where it shows
+    bool sheen; // soft light over the upper half, only where it shows
 };
 
 Layout Scaled(int size)
@@ -60,7 +60,13 @@ Layout ForSize(int size)
     case 32:
         return {32, 1, 7, QRectF(6, 17, 6, 6), QPointF(20.5, 12.5), 6, 3, nullptr, QRectF(6, 25, 20, 3), 1.5, false};
     case 24:
-        return {24, 1, 5, QRectF(5, 11, 4, 4), QPointF(16.5, 7.5), 0, 0,
+        return {24,
+                1,
+                5,
+                QRectF(5, 11, 4, 4),
+                QPointF(16.5, 7.5),
+                0,
+                0,
                 "...#...\n"
                 "##.#.##\n"
                 ".#####.\n"
@@ -68,15 +74,25 @@ Layout ForSize(int size)
                 ".#####.\n"
                 "##.#.##\n"
                 "...#...",
-                QRectF(5, 17, 14, 2), 0, false};
+                QRectF(5, 17, 14, 2),
+                0,
+                false};
     case 16:
-        return {16, 0, 3.5, QRectF(3, 8, 3, 3), QPointF(10.5, 5.5), 0, 0,
+        return {16,
+                0,
+                3.5,
+                QRectF(3, 8, 3, 3),
+                QPointF(10.5, 5.5),
+                0,
+                0,
                 "..#..\n"
                 "#.#.#\n"
                 ".###.\n"
                 "#.#.#\n"
                 "..#..",
-                QRectF(3, 12, 10, 2), 0, false};
+                QRectF(3, 12, 10, 2),
+                0,
+                false};
     default:
         return Scaled(size);
     }
