@@ -32,7 +32,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
 
-    AddRecentExpression(request.ignoreWhitespace ? StripWhitespace(request.pattern) : request.pattern);
+    AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
     m_highlightLayout.reset(); // the evaluation empties the store itself
     ResetHighlighting();
     m_matchPane.SetWindowText(u"");

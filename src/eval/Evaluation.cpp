@@ -89,6 +89,11 @@ std::u16string StripWhitespace(std::u16string pattern)
     return pattern;
 }
 
+std::u16string EvaluatedPattern(std::u16string pattern, bool ignoreWhitespace)
+{
+    return ignoreWhitespace ? StripWhitespace(std::move(pattern)) : pattern;
+}
+
 std::u16string RegexErrorText(std::regex_constants::error_type code)
 {
     return u"Error:\r\nregular expression error\r\n" + GetRegexErrorMessage(code);
@@ -127,7 +132,7 @@ void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideT
 EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits)
 {
     EvaluationResult result;
-    std::u16string pattern = request.ignoreWhitespace ? StripWhitespace(request.pattern) : request.pattern;
+    std::u16string pattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
     result.offeredPattern = pattern;
     // The store empties at once; freeing a large earlier result takes a
     // while, so that happens alongside the search.

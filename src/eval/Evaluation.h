@@ -38,6 +38,10 @@ inline constexpr std::u16string_view kEmptyPatternMessage = u"Error: Please ente
 // Removes every space, then tab, then CR, then LF.
 std::u16string StripWhitespace(std::u16string pattern);
 
+// The pattern a run compiles and the recent list is offered: the box's text,
+// whitespace stripped when Ignore Whitespace is ticked.
+std::u16string EvaluatedPattern(std::u16string pattern, bool ignoreWhitespace);
+
 std::u16string RegexErrorText(std::regex_constants::error_type code);
 
 // The locale the expressions are imbued with: the user's, else C.UTF-8, else classic.

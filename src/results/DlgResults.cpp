@@ -274,9 +274,8 @@ void CGlyphwickDlg::OnEnChangeInput()
 {
     if (!m_store.HoldsResult())
         return;
-    std::u16string pattern = m_patternEdit.GetWindowText();
-    if (m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED)
-        pattern = StripWhitespace(std::move(pattern));
+    const std::u16string pattern =
+        EvaluatedPattern(m_patternEdit.GetWindowText(), m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
     if (pattern == m_store.m_lastPattern && m_subjectEdit.GetWindowText() == m_store.m_lastSubject) {
         // Colours sit in the layout and do not move with the text: put the
         // parentheses back on their characters.
