@@ -82,27 +82,3 @@ void CGlyphwickDlg::SaveRecentExpressions()
     // A profile that cannot be written must not keep the dialog from closing.
     settings.sync();
 }
-
-void CGlyphwickDlg::OnClose()
-{
-    SaveRecentExpressions();
-    if (EndAfterEvaluation(IDCANCEL))
-        return;
-    CDialogEx::OnClose();
-}
-
-void CGlyphwickDlg::OnOK()
-{
-    SaveRecentExpressions();
-    if (EndAfterEvaluation(IDOK))
-        return;
-    CDialogEx::OnOK();
-}
-
-void CGlyphwickDlg::OnCancel()
-{
-    SaveRecentExpressions();
-    if (EndAfterEvaluation(IDCANCEL))
-        return;
-    CDialogEx::OnCancel();
-}
