@@ -2,6 +2,8 @@
 
 #include "eval/RegexTables.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -45,138 +47,153 @@ std::optional<std::chrono::nanoseconds> ParseSeconds(std::string_view text)
     return std::chrono::ceil<std::chrono::nanoseconds>(Seconds(value));
 }
 
-class Parser {
+// CLI11 splits the arguments into options, values and the rest; the checks
+// that give this tool's own messages follow in Check. Arguments it does not
+// take are kept in its protected list of extras with their kind, which tells
+// an unknown option from a PATTERN or SUBJECT.
+class Parser : private CLI::App {
 public:
-    explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
-
-    ParsedArguments Run()
+    Parser()
     {
+        set_help_flag();
+        allow_extras(true);
+        for (auto [names, target] : {std::pair{"--icase", &m_icase},
+                                     {"--ignore-whitespace", &m_ignoreWhitespace},
+                                     {"--exact", &m_exact},
+                                     {"--crlf", &m_crlf},
+                                     {"--json", &m_json},
+                                     {"-h,--help", &m_help},
+                                     {"--version", &m_version}})
+            *target = add_flag(names);
+        for (auto [name, target] : {std::pair{"--pattern-file", &m_patternFile},
+                                    {"--subject-file", &m_subjectFile},
+                                    {"--grammar", &m_grammar},
+                                    {"--timeout", &m_timeout}})
+            *target = add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+
+    ParsedArguments Run(const std::vector<std::string>& args)
+    {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed;
+        reversed.reserve(args.size() + 1);
         bool optionsEnded = false;
-        for (m_next = 0; m_next < m_args.size();) {
-            const std::string& arg = m_args[m_next++];
-            if (!optionsEnded && arg == "--")
-                optionsEnded = true;
-            else if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
-                Option(arg);
-            else
-                m_positionals.push_back(arg);
+        for (const std::string& arg : args) {
+            optionsEnded = optionsEnded || arg == "--";
+            // CLI11 reads an empty "--name=" as no value and takes the next argument; split it so that the value is
+            // the empty text it was.
+            if (!optionsEnded && arg.starts_with("--") && arg.ends_with("=")) {
+                if (const CLI::Option* option = get_option_no_throw(arg.substr(0, arg.size() - 1));
+                    option && option->get_items_expected_max() > 0) {
+                    reversed.push_back(arg.substr(0, arg.size() - 1));
+                    reversed.emplace_back();
+                    continue;
+                }
+            }
+            reversed.push_back(arg);
         }
-        Check();
-        if (m_result.options.help)
-            m_result.error.clear();
-        return std::move(m_result);
+        std::reverse(reversed.begin(), reversed.end());
+
+        std::optional<std::string> missingValue;
+        std::string parseError;
+        try {
+            parse(reversed);
+        } catch (const CLI::ArgumentMismatch&) {
+            // A value is taken whatever it looks like, so only the last argument can lack one.
+            missingValue = args.empty() ? std::string() : args.back();
+        } catch (const CLI::ParseError& error) {
+            parseError = error.what();
+        }
+        ParsedArguments result;
+        result.options.help = m_help->count() > 0;
+        if (result.options.help)
+            return result;
+        result.error = parseError.empty() ? Check(result.options, missingValue) : parseError;
+        return result;
     }
 
 private:
-    void Fail(std::string message)
+    std::string Check(CliOptions& o, const std::optional<std::string>& missingValue)
     {
-        if (m_result.error.empty())
-            m_result.error = std::move(message);
-    }
-
-    void Option(const std::string& arg)
-    {
-        CliOptions& o = m_result.options;
-        std::string_view name = arg;
-        std::optional<std::string> inlineValue;
-        if (auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = std::string(name.substr(eq + 1));
-            name = name.substr(0, eq);
+        for (const auto& [kind, extra] : missing_) {
+            if (kind == CLI::detail::Classifier::LONG || kind == CLI::detail::Classifier::SHORT)
+                return "unknown option " + Quoted(extra.substr(0, extra.find('='))) +
+                       "; put -- before a PATTERN or SUBJECT that starts with -";
+            if (kind == CLI::detail::Classifier::NONE)
+                m_positionals.push_back(extra);
         }
-
-        const std::pair<std::string_view, bool*> flags[] = {
-            {"--icase", &o.ignoreCase},
-            {"--ignore-whitespace", &o.ignoreWhitespace},
-            {"--exact", &o.exactMode},
-            {"--crlf", &o.crlf},
-            {"--json", &o.json},
-            {"--help", &o.help},
-            {"-h", &o.help},
-            {"--version", &o.version},
-        };
-        for (auto [flag, target] : flags) {
-            if (name != flag)
-                continue;
-            if (inlineValue)
-                Fail("option " + std::string(flag) + " takes no value");
-            *target = true;
-            return;
+        for (auto [flag, target] : {std::pair{m_icase, &o.ignoreCase},
+                                    {m_ignoreWhitespace, &o.ignoreWhitespace},
+                                    {m_exact, &o.exactMode},
+                                    {m_crlf, &o.crlf},
+                                    {m_json, &o.json},
+                                    {m_version, &o.version}}) {
+            for (const std::string& value : flag->results())
+                if (value != "true")
+                    return "option " + flag->get_name() + " takes no value";
+            *target = flag->count() > 0;
         }
+        if (missingValue)
+            return "option " + *missingValue + " needs a value";
 
-        std::optional<std::string>* target = nullptr;
-        if (name == "--pattern-file")
-            target = &o.pattern.file;
-        else if (name == "--subject-file")
-            target = &o.subject.file;
-        else if (name == "--grammar")
-            target = &m_grammar;
-        else if (name == "--timeout")
-            target = &m_timeout;
-        if (!target) {
-            Fail("unknown option " + Quoted(name) + "; put -- before a PATTERN or SUBJECT that starts with -");
-            return;
+        for (auto [option, target] : {std::pair{m_patternFile, &o.pattern.file}, {m_subjectFile, &o.subject.file}}) {
+            if (option->results().size() > 1)
+                return "option " + option->get_name() + " given more than once";
+            if (!option->results().empty())
+                *target = option->results().front();
         }
-        if (!inlineValue && m_next == m_args.size()) {
-            Fail("option " + std::string(name) + " needs a value");
-            return;
-        }
-        if (target->has_value())
-            Fail("option " + std::string(name) + " given more than once");
-        *target = inlineValue ? *inlineValue : m_args[m_next++];
-    }
+        for (const CLI::Option* option : {m_grammar, m_timeout})
+            if (option->results().size() > 1)
+                return "option " + option->get_name() + " given more than once";
 
-    void Check()
-    {
-        CliOptions& o = m_result.options;
-        PlacePositionals();
+        if (std::string error = PlacePositionals(o); !error.empty())
+            return error;
         if (o.pattern.file == "-" && o.subject.file == "-")
-            Fail("only one of --pattern-file and --subject-file can read standard input");
-        if (m_grammar) {
-            if (auto index = FindGrammar(*m_grammar))
+            return "only one of --pattern-file and --subject-file can read standard input";
+        if (!m_grammar->results().empty()) {
+            const std::string& name = m_grammar->results().front();
+            if (auto index = FindGrammar(name))
                 o.grammarIndex = *index;
             else
-                Fail("unknown grammar " + Quoted(*m_grammar) + "; choose " + GrammarList());
+                return "unknown grammar " + Quoted(name) + "; choose " + GrammarList();
         }
-        if (m_timeout) {
-            o.timeout = ParseSeconds(*m_timeout);
+        if (!m_timeout->results().empty()) {
+            const std::string& seconds = m_timeout->results().front();
+            o.timeout = ParseSeconds(seconds);
             if (!o.timeout)
-                Fail("option --timeout needs a positive number of seconds such as 2 or 0.25, not " +
-                     Quoted(*m_timeout));
+                return "option --timeout needs a positive number of seconds such as 2 or 0.25, not " + Quoted(seconds);
         }
+        return {};
     }
 
     // The arguments go to the texts that no file option supplies, so that
     // "--pattern-file F SUBJECT" reads naturally; when they do not fit, the
     // plain order PATTERN SUBJECT names the clash.
-    void PlacePositionals()
+    std::string PlacePositionals(CliOptions& o)
     {
-        CliOptions& o = m_result.options;
         std::vector<TextSource*> free;
         for (TextSource* source : {&o.pattern, &o.subject})
             if (!source->file)
                 free.push_back(source);
         if (m_positionals.size() > 2)
-            Fail("too many arguments: " + Quoted(m_positionals[2]) + " follows PATTERN and SUBJECT");
-        else if (m_positionals.size() > free.size())
-            Fail(o.pattern.file ? "PATTERN and --pattern-file both given" : "SUBJECT and --subject-file both given");
-        else
-            for (std::size_t i = 0; i < m_positionals.size(); ++i)
-                free[i]->argument = m_positionals[i];
+            return "too many arguments: " + Quoted(m_positionals[2]) + " follows PATTERN and SUBJECT";
+        if (m_positionals.size() > free.size())
+            return o.pattern.file ? "PATTERN and --pattern-file both given" : "SUBJECT and --subject-file both given";
+        for (std::size_t i = 0; i < m_positionals.size(); ++i)
+            free[i]->argument = m_positionals[i];
+        return {};
     }
 
-    const std::vector<std::string>& m_args;
+    CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_help, *m_version;
+    CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout;
     std::vector<std::string> m_positionals;
-    std::size_t m_next = 0;
-    std::optional<std::string> m_grammar;
-    std::optional<std::string> m_timeout;
-    ParsedArguments m_result;
 };
 
 } // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args)
 {
-    return Parser(args).Run();
+    return Parser().Run(args);
 }
 
 std::string HelpText()
