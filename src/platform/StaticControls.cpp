@@ -6,6 +6,25 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
+QFont FontToFit(const QFont& font, const QString& text, int width)
+{
+    QFont fitted = font;
+    const bool inPixels = fitted.pointSizeF() <= 0;
+    qreal size = inPixels ? fitted.pixelSize() : fitted.pointSizeF();
+    const qreal step = size / 40;
+    const qreal smallest = size / 3;
+    while (QFontMetrics(fitted).horizontalAdvance(text) > width && size - step >= smallest) {
+        size -= step;
+        if (inPixels)
+            fitted.setPixelSize(std::max(1, qRound(size)));
+        else
+            fitted.setPointSizeF(size);
+    }
+    return fitted;
+}
+
 void ColouredStatic::paintEvent(QPaintEvent*)
 {
     ControlColours colours;
@@ -16,7 +35,12 @@ void ColouredStatic::paintEvent(QPaintEvent*)
         painter.fillRect(contentsRect(), *colours.background);
     drawFrame(&painter);
     painter.setPen(colours.text.value_or(palette().color(QPalette::WindowText)));
-    painter.drawText(contentsRect(), static_cast<int>(alignment()), text());
+    // Seven-digit numbers outgrow the fields' template sizes: a smaller font
+    // beats a clipped number. A little air keeps the text off the frame.
+    const int air = std::max(2, fontMetrics().averageCharWidth() / 2);
+    const QRect room = contentsRect().adjusted(air, 0, -air, 0);
+    painter.setFont(FontToFit(font(), text(), room.width()));
+    painter.drawText(room, static_cast<int>(alignment()), text());
 }
 
 LinkLabel::LinkLabel(const QString& caption, QWidget* parent) : QLabel(parent), m_caption(caption)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
 #include <QUrl>
 
-// A static text whose colours its dialog decides before each paint.
+// font, made smaller in small steps until text is at most width pixels wide
+// (down to a third of its size, where readability ends).
+QFont FontToFit(const QFont& font, const QString& text, int width);
+
+// A static text whose colours its dialog decides before each paint, drawn in a
+// smaller font when it would not fit whole.
 class ColouredStatic : public QLabel {
     Q_OBJECT
 public:

@@ -40,6 +40,16 @@ void CTabRichEditCtrl::Attach(QWidget* widget)
 
 bool CTabRichEditCtrl::OnKeyDown(QKeyEvent* event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        // The box itself ignores Enter with a modifier (or makes a line separator of
+        // Shift+Enter), and an ignored Enter would reach the dialog and end it: make
+        // it the plain Enter the user meant. A shortcut on the key still wins, as
+        // shortcuts are offered the key before the box sees it.
+        QKeyEvent plain(QEvent::KeyPress, event->key(), event->modifiers() & Qt::KeypadModifier, event->text());
+        QCoreApplication::sendEvent(m_widget.data(), &plain);
+        return true;
+    }
     if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
         return false;
     // Four typed spaces, each a keystroke of its own, so that each raises its own change.

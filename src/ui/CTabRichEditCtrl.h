@@ -5,7 +5,8 @@
 class QKeyEvent;
 
 // An input box in which Tab, with or without Shift or Ctrl, types four
-// spaces and never moves the focus.
+// spaces and never moves the focus, and Enter with any modifier starts a new
+// line as Enter does.
 class CTabRichEditCtrl : public CRichEditCtrl {
 public:
     void Attach(QWidget* widget) override;

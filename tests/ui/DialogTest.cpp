@@ -241,6 +241,42 @@ private slots:
             QCOMPARE(d.dialog().result(), int(IDOK));
     }
 
+    void enterWithAModifierBreaksTheLineInBothBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char* box : {"IDC_PATTERN_EDIT", "IDC_SUBJECT_EDIT"}) {
+            QTest::addRow("%s ctrl+enter", box) << QByteArray(box) << int(Qt::Key_Return) << int(Qt::ControlModifier);
+            QTest::addRow("%s alt+enter", box) << QByteArray(box) << int(Qt::Key_Return) << int(Qt::AltModifier);
+            QTest::addRow("%s shift+enter", box) << QByteArray(box) << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+            QTest::addRow("%s ctrl+alt+keypad enter", box)
+                << QByteArray(box) << int(Qt::Key_Enter)
+                << int(Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier);
+        }
+    }
+
+    void enterWithAModifierBreaksTheLineInBothBoxes()
+    {
+        QFETCH(QByteArray, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        DialogDriver d;
+        d.Type(box.constData(), QStringLiteral("ab"));
+        auto* edit = d.Find<QPlainTextEdit>(box.constData());
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(1);
+        edit->setTextCursor(cursor);
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        d.Idle();
+        QVERIFY(d.dialog().isVisible());
+        QCOMPARE(d.BoxText(box.constData()), QStringLiteral("a\r\nb"));
+        QCOMPARE(edit->textCursor().position(), 2);
+        // One undo takes back the whole line break, as after a plain Enter.
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.BoxText(box.constData()), QStringLiteral("ab"));
+    }
+
     void enterOnAFocusedButtonPressesThatButtonOnly()
     {
         DialogDriver d;
