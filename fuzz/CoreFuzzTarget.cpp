@@ -216,7 +216,7 @@ EvaluationResult EvaluateChecked(const EvaluationRequest& request, MatchResultSt
             CHECK(r.matchPaneText.empty());
         } else {
             CHECK(store.m_currentMatch == 0);
-            CHECK(r.matchPaneText == store.m_matchTexts[0]);
+            CHECK(r.matchPaneText == store.Match(0).text);
         }
         break;
     }
@@ -247,10 +247,10 @@ void CheckPresentation(const MatchResultStore& s)
         CHECK(!c.matchIndexVisible && !c.matchNext.visible && !c.matchPrev.visible && !c.groupCounterVisible);
         return;
     }
-    const auto mu = static_cast<std::size_t>(m);
-    CHECK(*t.matchPane == s.m_matchTexts[mu]);
-    CHECK(t.matchIndex == u"Index: " + Number(s.m_matchPositions[mu]));
-    CHECK(t.matchLength == u"Length: " + Number(static_cast<std::int64_t>(s.m_matchTexts[mu].size())));
+    const StoredSpan match = s.Match(m);
+    CHECK(*t.matchPane == match.text);
+    CHECK(t.matchIndex == u"Index: " + Number(match.position));
+    CHECK(t.matchLength == u"Length: " + Number(static_cast<std::int64_t>(match.text.size())));
     CHECK(c.matchIndexVisible && c.matchLengthVisible);
     CHECK(c.matchNext.visible && c.matchNext.enabled == (m < s.MatchCount() - 1));
     CHECK(c.matchPrev.visible && c.matchPrev.enabled == (m > 0));
@@ -261,13 +261,12 @@ void CheckPresentation(const MatchResultStore& s)
         CHECK(!c.groupCounterVisible && !c.groupNext.visible && !c.groupPrev.visible);
         return;
     }
-    const auto gu = static_cast<std::size_t>(g);
     CHECK(t.groupCounter.has_value() && c.groupCounterVisible);
     CHECK(c.groupNext.visible && c.groupNext.enabled == (g < s.GroupCount(m) - 1));
     CHECK(c.groupPrev.visible && c.groupPrev.enabled == (g > 0));
-    if (s.m_groupMatched[mu][gu] != 0) {
-        CHECK(*t.groupPane == s.m_groupTexts[mu][gu]);
-        CHECK(t.groupIndex == u"Index: " + Number(s.m_groupPositions[mu][gu]));
+    if (const StoredSpan group = s.Group(m, g); group.matched) {
+        CHECK(*t.groupPane == group.text);
+        CHECK(t.groupIndex == u"Index: " + Number(group.position));
     } else {
         CHECK(*t.groupPane == kGroupNotMatchedText);
     }
@@ -322,15 +321,12 @@ struct Expected {
 Expected ExpectedRanges(const MatchResultStore& s, const BoxOracle& box)
 {
     Expected e;
-    auto range = [&](int32_t position, const std::u16string& text) {
-        return std::pair{box(position), box(position + static_cast<int32_t>(text.size()))};
-    };
-    for (std::size_t k = 0; k < s.m_matchTexts.size(); ++k) {
-        e.matchRanges.push_back(range(s.m_matchPositions[k], s.m_matchTexts[k]));
+    auto range = [&](const StoredSpan& span) { return std::pair{box(span.position), box(span.End())}; };
+    for (int32_t k = 0; k < s.MatchCount(); ++k) {
+        e.matchRanges.push_back(range(s.Match(k)));
         auto& groups = e.groupRanges.emplace_back();
-        for (std::size_t i = 0; i < s.m_groupTexts[k].size(); ++i)
-            groups.push_back(s.m_groupMatched[k][i] != 0 ? range(s.m_groupPositions[k][i], s.m_groupTexts[k][i])
-                                                         : std::pair{0, 0});
+        for (int32_t i = 0; i < s.GroupCount(k); ++i)
+            groups.push_back(s.Group(k, i).matched ? range(s.Group(k, i)) : std::pair{0, 0});
         e.totalRanges += 1 + groups.size();
     }
     return e;

@@ -174,20 +174,19 @@ std::string FormatJson(const CliOptions& options, const EvaluationResult& result
     w.Key(u"currentGroup").Int(store.m_currentGroup);
     w.Key(u"matches").BeginArray();
     for (std::int32_t m = 0; m < store.MatchCount(); ++m) {
-        auto mi = static_cast<std::size_t>(m);
-        const std::u16string& text = store.m_matchTexts[mi];
+        const StoredSpan match = store.Match(m);
         w.BeginObject();
-        w.Key(u"text").String(text);
-        w.Key(u"position").Int(store.m_matchPositions[mi]);
-        w.Key(u"length").Int(static_cast<std::int64_t>(text.size()));
+        w.Key(u"text").String(match.text);
+        w.Key(u"position").Int(match.position);
+        w.Key(u"length").Int(match.Length());
         w.Key(u"groups").BeginArray();
-        for (std::size_t g = 0; g < store.m_groupTexts[mi].size(); ++g) {
-            const std::u16string& groupText = store.m_groupTexts[mi][g];
+        for (std::int32_t g = 0; g < store.GroupCount(m); ++g) {
+            const StoredSpan group = store.Group(m, g);
             w.BeginObject();
-            w.Key(u"matched").Bool(store.m_groupMatched[mi][g] != 0);
-            w.Key(u"text").String(groupText);
-            w.Key(u"position").Int(store.m_groupPositions[mi][g]);
-            w.Key(u"length").Int(static_cast<std::int64_t>(groupText.size()));
+            w.Key(u"matched").Bool(group.matched);
+            w.Key(u"text").String(group.text);
+            w.Key(u"position").Int(group.position);
+            w.Key(u"length").Int(group.Length());
             w.EndObject();
         }
         w.EndArray().EndObject();

@@ -59,19 +59,18 @@ std::string FormatListing(const EvaluationResult& result, const MatchResultStore
 
     std::string out;
     for (std::int32_t m = 0; m < store.MatchCount(); ++m) {
-        auto mi = static_cast<std::size_t>(m);
-        const std::u16string& text = store.m_matchTexts[mi];
-        out += "Match " + std::to_string(m + 1) + " at " + std::to_string(store.m_matchPositions[mi]) + ", length " +
-               std::to_string(text.size()) + ": " + VisibleText(text) + "\n";
-        for (std::size_t g = 0; g < store.m_groupTexts[mi].size(); ++g) {
+        const StoredSpan match = store.Match(m);
+        out += "Match " + std::to_string(m + 1) + " at " + std::to_string(match.position) + ", length " +
+               std::to_string(match.Length()) + ": " + VisibleText(match.text) + "\n";
+        for (std::int32_t g = 0; g < store.GroupCount(m); ++g) {
+            const StoredSpan group = store.Group(m, g);
             out += "  Group " + std::to_string(g + 1);
-            if (!store.m_groupMatched[mi][g]) {
+            if (!group.matched) {
                 out += ": <<not matched>>\n";
                 continue;
             }
-            const std::u16string& groupText = store.m_groupTexts[mi][g];
-            out += " at " + std::to_string(store.m_groupPositions[mi][g]) + ", length " +
-                   std::to_string(groupText.size()) + ": " + VisibleText(groupText) + "\n";
+            out += " at " + std::to_string(group.position) + ", length " + std::to_string(group.Length()) + ": " +
+                   VisibleText(group.text) + "\n";
         }
     }
     return out;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -66,9 +67,104 @@ void Record(const std::int32_t* offsets, std::size_t count, const std::u16string
                       std::move(matched));
 }
 
-// A failed run leaves no matches; the mode changes only once the pattern compiled.
-EvaluationResult& RegexFailure(std::regex_constants::error_type code, bool compiled, const EvaluationRequest& request,
-                               MatchResultStore& store, EvaluationResult& result)
+// Step 1: the dialog's checks before anything is compiled, subject first.
+std::optional<EvaluationOutcome> Validate(const EvaluationRequest& request, const std::u16string& pattern)
+{
+    if (request.subject.empty())
+        return EvaluationOutcome::EmptySubject;
+    if (pattern.empty())
+        return EvaluationOutcome::EmptyPattern;
+    return std::nullopt;
+}
+
+// Steps 2 and 3: compile and search on the guarded thread while this thread
+// records what the search finds.
+class GuardedRun {
+public:
+    GuardedRun(const EvaluationRequest& request, const std::u16string& pattern, const EngineLimits& limits)
+        : m_request(request), m_pattern(pattern), m_limits(limits)
+    {}
+
+    bool Compiled() const { return m_compiled; }
+    std::chrono::nanoseconds RunTime() const { return m_runTime; }
+
+    // Fills store; previous is the earlier record, freed alongside the search.
+    void Execute(MatchResultStore& store, MatchResultStore& previous)
+    {
+        // The compiler's recursion is not guarded: a pattern it could not
+        // finish within the stack is refused before it starts.
+        const std::size_t reserve = kBaseReserve + m_pattern.size() * kReservePerPatternChar;
+        if (reserve > m_limits.stackBytes / 2)
+            throw std::regex_error(std::regex_constants::error_space);
+        RunGuarded(
+            m_limits, reserve,
+            [&] {
+                try {
+                    CompileAndSearch();
+                } catch (...) {
+                    m_feed.Finish();
+                    throw;
+                }
+                m_feed.Finish();
+            },
+            [&] {
+                previous.ClearVectors();
+                RecordAll(store);
+            });
+        // A cancel that came after the search, while matches were still
+        // being recorded, left the store short: the run counts as cancelled.
+        if (Cancelled())
+            throw std::regex_error(std::regex_constants::error_complexity);
+    }
+
+private:
+    bool Cancelled() const { return m_limits.cancel && m_limits.cancel->IsCancelled(); }
+
+    void CompileAndSearch()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::wregex expression;
+        try {
+            expression = Compile(WideText(m_pattern).Wide(), m_request);
+        } catch (const std::bad_alloc&) {
+            throw std::regex_error(std::regex_constants::error_space);
+        }
+        m_compiled = true;
+        stack_guard::ThrowIfCancelled();
+        const WideText subject(m_request.subject);
+        GuardedMatch results;
+        try {
+            if (m_request.exactMode)
+                RunExactMatch(results, expression, subject, m_feed);
+            else
+                RunSearch(results, expression, subject, m_feed);
+        } catch (const std::bad_alloc&) {
+            // Out of memory while matching is the matcher's own exhaustion.
+            throw std::regex_error(std::regex_constants::error_stack);
+        }
+        m_runTime = std::chrono::steady_clock::now() - start;
+    }
+
+    void RecordAll(MatchResultStore& store)
+    {
+        m_feed.Drain([&](const std::int32_t* offsets, std::size_t count) {
+            // A cancelled run ends empty; recording the rest would only delay that.
+            if (!Cancelled())
+                Record(offsets, count, m_request.subject, store);
+        });
+    }
+
+    const EvaluationRequest& m_request;
+    const std::u16string& m_pattern;
+    const EngineLimits& m_limits;
+    MatchFeed m_feed;
+    bool m_compiled = false;
+    std::chrono::nanoseconds m_runTime{};
+};
+
+// Step 4: a failed run leaves no matches; the mode changes only once the pattern compiled.
+EvaluationResult Failure(std::regex_constants::error_type code, bool compiled, const EvaluationRequest& request,
+                         MatchResultStore& store, EvaluationResult result)
 {
     store.ClearVectors();
     store.ClearIndices();
@@ -132,88 +228,36 @@ void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideT
 EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits)
 {
     EvaluationResult result;
-    std::u16string pattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
+    const std::u16string pattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
     result.offeredPattern = pattern;
     // The store empties at once; freeing a large earlier result takes a
     // while, so that happens alongside the search.
     MatchResultStore previous;
     previous.SwapVectors(store);
 
-    if (request.subject.empty() || pattern.empty()) {
-        bool subjectMissing = request.subject.empty();
-        result.outcome = subjectMissing ? EvaluationOutcome::EmptySubject : EvaluationOutcome::EmptyPattern;
-        result.matchPaneText = subjectMissing ? kEmptySubjectMessage : kEmptyPatternMessage;
+    if (const auto rejected = Validate(request, pattern)) {
+        result.outcome = *rejected;
+        result.matchPaneText =
+            *rejected == EvaluationOutcome::EmptySubject ? kEmptySubjectMessage : kEmptyPatternMessage;
         store.ClearIndices();
         return result;
     }
 
-    bool compiled = false;
+    GuardedRun run(request, pattern, limits);
     try {
-        // The compiler's recursion is not guarded: a pattern it could not
-        // finish within the stack is refused before it starts.
-        std::size_t reserve = kBaseReserve + pattern.size() * kReservePerPatternChar;
-        if (reserve > limits.stackBytes / 2)
-            throw std::regex_error(std::regex_constants::error_space);
-        MatchFeed feed;
-        auto search = [&] {
-            const auto start = std::chrono::steady_clock::now();
-            WideText widePattern(pattern);
-            std::wregex expression;
-            try {
-                expression = Compile(widePattern.Wide(), request);
-            } catch (const std::bad_alloc&) {
-                throw std::regex_error(std::regex_constants::error_space);
-            }
-            compiled = true;
-            stack_guard::ThrowIfCancelled();
-            WideText wideSubject(request.subject);
-            GuardedMatch results;
-            try {
-                if (request.exactMode)
-                    RunExactMatch(results, expression, wideSubject, feed);
-                else
-                    RunSearch(results, expression, wideSubject, feed);
-            } catch (const std::bad_alloc&) {
-                throw std::regex_error(std::regex_constants::error_stack);
-            }
-            result.runTime = std::chrono::steady_clock::now() - start;
-        };
-        auto record = [&] {
-            previous.ClearVectors();
-            feed.Drain([&](const std::int32_t* offsets, std::size_t count) {
-                // A cancelled run ends empty; recording the rest would only delay that.
-                if (limits.cancel && limits.cancel->IsCancelled())
-                    return;
-                Record(offsets, count, request.subject, store);
-            });
-        };
-        RunGuarded(
-            limits, reserve,
-            [&] {
-                try {
-                    search();
-                } catch (...) {
-                    feed.Finish();
-                    throw;
-                }
-                feed.Finish();
-            },
-            record);
-        // A cancel that came after the search, while matches were still
-        // being recorded, left the store short: the run counts as cancelled.
-        if (limits.cancel && limits.cancel->IsCancelled())
-            throw std::regex_error(std::regex_constants::error_complexity);
+        run.Execute(store, previous);
     } catch (const std::bad_alloc&) {
         // No thread or memory for the run at all: report it, never end the program.
-        return RegexFailure(std::regex_constants::error_space, compiled, request, store, result);
+        return Failure(std::regex_constants::error_space, run.Compiled(), request, store, std::move(result));
     } catch (const std::regex_error& error) {
-        return RegexFailure(error.code(), compiled, request, store, result);
+        return Failure(error.code(), run.Compiled(), request, store, std::move(result));
     }
 
+    result.runTime = run.RunTime();
     store.m_exactMode = request.exactMode;
     store.m_lastPattern = pattern;
     store.m_lastSubject = request.subject;
     store.SelectFirst();
-    result.matchPaneText = store.m_currentMatch == -1 ? std::u16string() : store.m_matchTexts.front();
+    result.matchPaneText = store.m_currentMatch == -1 ? std::u16string() : std::u16string(store.Match(0).text);
     return result;
 }

@@ -2,7 +2,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A match or one of its groups as the store holds it. A group that took no
+// part has empty text at the subject's length.
+struct StoredSpan {
+    std::u16string_view text;
+    std::int32_t position = 0;
+    bool matched = true;
+
+    std::int32_t Length() const { return static_cast<std::int32_t>(text.size()); }
+    std::int32_t End() const { return position + Length(); }
+};
 
 // The record of the last evaluation. Positions are UTF-16 code units into
 // m_lastSubject (a CR LF line break counts two); lengths are the lengths of
@@ -24,6 +36,17 @@ struct MatchResultStore {
     std::int32_t GroupCount(std::int32_t match) const
     {
         return static_cast<std::int32_t>(m_groupTexts[static_cast<std::size_t>(match)].size());
+    }
+    StoredSpan Match(std::int32_t match) const
+    {
+        const auto m = static_cast<std::size_t>(match);
+        return {m_matchTexts[m], m_matchPositions[m], true};
+    }
+    StoredSpan Group(std::int32_t match, std::int32_t group) const
+    {
+        const auto m = static_cast<std::size_t>(match);
+        const auto g = static_cast<std::size_t>(group);
+        return {m_groupTexts[m][g], m_groupPositions[m][g], m_groupMatched[m][g] != 0};
     }
     bool HoldsResult() const { return !m_lastPattern.empty() && !m_lastSubject.empty(); }
 

@@ -106,19 +106,18 @@ SubjectHighlightLayout::SubjectHighlightLayout(const MatchResultStore& store)
     RichEditPositionMap::Cursor box(map);
     // The stored text is the subject's slice at its position, so its end maps
     // the same way and its own LFs drop out of the length.
-    auto boxRange = [&](int32_t position, const std::u16string& text) {
-        return Range{box(position), box(position + static_cast<int32_t>(text.size()))};
-    };
+    auto boxRange = [&](const StoredSpan& span) { return Range{box(span.position), box(span.End())}; };
 
     const auto n = static_cast<std::size_t>(store.MatchCount());
     m_matchRanges.reserve(n);
     m_groupOffsets.reserve(n + 1);
     for (std::size_t k = 0; k < n; ++k) {
-        m_matchRanges.push_back(boxRange(store.m_matchPositions[k], store.m_matchTexts[k]));
+        const auto m = static_cast<int32_t>(k);
+        m_matchRanges.push_back(boxRange(store.Match(m)));
         m_groupOffsets.push_back(static_cast<int32_t>(m_groupRanges.size()));
-        for (std::size_t i = 0; i < store.m_groupTexts[k].size(); ++i) {
-            if (store.m_groupMatched[k][i] != 0)
-                m_groupRanges.push_back(boxRange(store.m_groupPositions[k][i], store.m_groupTexts[k][i]));
+        for (int32_t g = 0; g < store.GroupCount(m); ++g) {
+            if (const StoredSpan group = store.Group(m, g); group.matched)
+                m_groupRanges.push_back(boxRange(group));
             else
                 m_groupRanges.emplace_back(0, 0);
         }

@@ -42,9 +42,9 @@ std::u16string IndexText(int32_t position)
 {
     return u"Index: " + Number(position);
 }
-std::u16string LengthText(const std::u16string& text)
+std::u16string LengthText(int32_t length)
 {
-    return u"Length: " + Number(static_cast<int32_t>(text.size()));
+    return u"Length: " + Number(length);
 }
 
 void SelectMatch(MatchResultStore& store, int32_t m)
@@ -66,24 +66,21 @@ ResultTexts ComputeResultTexts(const MatchResultStore& store)
         return t;
     }
 
-    const auto m = static_cast<std::size_t>(c.m);
-    const std::u16string& matchText = store.m_matchTexts[m];
-    t.matchPane = matchText;
+    const StoredSpan match = store.Match(c.m);
+    t.matchPane = std::u16string(match.text);
     t.matchCounter = store.m_exactMode ? std::u16string(u"Exact match") : Counter(c.m, c.matches);
-    t.matchIndex = IndexText(store.m_matchPositions[m]);
-    t.matchLength = LengthText(matchText);
+    t.matchIndex = IndexText(match.position);
+    t.matchLength = LengthText(match.Length());
 
     if (c.g == -1) {
         t.groupPane = u"";
         return t;
     }
-    const auto g = static_cast<std::size_t>(c.g);
     t.groupCounter = Counter(c.g, c.groups);
-    if (store.m_groupMatched[m][g] != 0) {
-        const std::u16string& groupText = store.m_groupTexts[m][g];
-        t.groupPane = groupText;
-        t.groupIndex = IndexText(store.m_groupPositions[m][g]);
-        t.groupLength = LengthText(groupText);
+    if (const StoredSpan group = store.Group(c.m, c.g); group.matched) {
+        t.groupPane = std::u16string(group.text);
+        t.groupIndex = IndexText(group.position);
+        t.groupLength = LengthText(group.Length());
     } else {
         t.groupPane = std::u16string(kGroupNotMatchedText);
         t.groupIndex = u"";
