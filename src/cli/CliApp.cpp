@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "Json.h"
 #include "Listing.h"
+#include "Output.h"
 #include "Utf8.h"
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <unistd.h>
@@ -127,7 +129,14 @@ std::u16string ToCrLf(std::u16string_view text)
     return out;
 }
 
-int RunCli(const std::vector<std::string>& args, std::string& out, std::string& err)
+namespace {
+
+// What the tool is doing, for the message when memory runs out.
+struct Stage {
+    std::string_view doing = "reading the arguments";
+};
+
+int Run(const std::vector<std::string>& args, OutputStream& out, std::string& err, Stage& stage)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (auto offset = DecodeUtf8(args[i]).errorOffset) {
@@ -144,20 +153,24 @@ int RunCli(const std::vector<std::string>& args, std::string& out, std::string& 
     }
     const CliOptions& options = parsed.options;
     if (options.help) {
-        out += HelpText();
+        out << HelpText();
         return kExitMatched;
     }
     if (options.version) {
-        out += GLYPHWICK_VERSION "\n";
+        out << GLYPHWICK_VERSION "\n";
         return kExitMatched;
     }
 
+    stage.doing = "reading the pattern";
     std::optional<std::u16string> pattern = Load(options.pattern, "pattern", err);
     if (!pattern)
         return kExitTrouble;
+    stage.doing = "reading the subject";
     std::optional<std::u16string> subject = Load(options.subject, "subject", err);
     if (!subject)
         return kExitTrouble;
+
+    stage.doing = "running";
 
     EvaluationRequest request;
     request.pattern = options.crlf ? ToCrLf(*pattern) : std::move(*pattern);
@@ -167,7 +180,9 @@ int RunCli(const std::vector<std::string>& args, std::string& out, std::string& 
     request.ignoreWhitespace = options.ignoreWhitespace;
     request.exactMode = options.exactMode;
 
-    MatchResultStore store;
+    // Deliberately never freed: the process ends right after, and freeing a
+    // large result match by match would take longer than the exit.
+    MatchResultStore& store = *new MatchResultStore;
     CancelToken cancel;
     EngineLimits limits;
     if (options.timeout)
@@ -187,7 +202,11 @@ int RunCli(const std::vector<std::string>& args, std::string& out, std::string& 
     }
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-    out += options.json ? FormatJson(options, result, store, elapsed.count() * 1000) : FormatListing(result, store);
+    stage.doing = "writing the output";
+    if (options.json)
+        WriteJson(out, options, result, store, elapsed.count() * 1000);
+    else
+        WriteListing(out, result, store);
     if (result.outcome != EvaluationOutcome::Completed) {
         err += std::string(kProgram) + ProblemNote(options, request, result);
         // Else the error reads as if the pattern were at fault.
@@ -198,4 +217,25 @@ int RunCli(const std::vector<std::string>& args, std::string& out, std::string& 
         return kExitTrouble;
     }
     return store.MatchCount() > 0 ? kExitMatched : kExitNoMatch;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, OutputStream& out, std::string& err)
+{
+    Stage stage;
+    int status = kExitTrouble;
+    try {
+        status = Run(args, out, err, stage);
+    } catch (const std::bad_alloc&) {
+        err += std::string(kProgram) + "out of memory while " + std::string(stage.doing) + "\n";
+        status = kExitTrouble;
+    }
+    // Output that did not arrive is a failure whatever the run found, and the
+    // only one worth saying: the rest was said to a reader who did not get it.
+    if (!out.Flush()) {
+        err = std::string(kProgram) + "cannot write the output: " + std::strerror(out.Error()) + "\n";
+        status = kExitTrouble;
+    }
+    return status;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+class OutputStream;
+
 inline constexpr int kExitMatched = 0;
 inline constexpr int kExitNoMatch = 1;
 inline constexpr int kExitTrouble = 2;
@@ -12,6 +14,8 @@ inline constexpr int kExitTrouble = 2;
 std::u16string ToCrLf(std::u16string_view text);
 
 // The whole program but for the process: args excludes the program name,
-// out and err receive what goes to standard output and standard error.
-// Reads standard input when an option names "-".
-int RunCli(const std::vector<std::string>& args, std::string& out, std::string& err);
+// out receives what goes to standard output, as it is produced, and err what
+// goes to standard error at the end. Reads standard input when an option
+// names "-". A failed write to out, or memory running out, ends with
+// kExitTrouble and one line in err.
+int RunCli(const std::vector<std::string>& args, OutputStream& out, std::string& err);

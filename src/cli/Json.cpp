@@ -1,6 +1,7 @@
 #include "Json.h"
 
 #include "CliOptions.h"
+#include "Output.h"
 #include "Utf8.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
@@ -17,26 +18,8 @@ void AppendEscape(std::string& out, char32_t unit)
         out.push_back(kHex[(unit >> shift) & 0xF]);
 }
 
-std::string_view OutcomeName(EvaluationOutcome outcome)
+void AppendSpecial(std::string& out, std::u16string_view text)
 {
-    switch (outcome) {
-    case EvaluationOutcome::Completed:
-        return "completed";
-    case EvaluationOutcome::EmptySubject:
-        return "empty-subject";
-    case EvaluationOutcome::EmptyPattern:
-        return "empty-pattern";
-    case EvaluationOutcome::RegexError:
-        return "regex-error";
-    }
-    return "";
-}
-
-} // namespace
-
-void AppendJsonString(std::string& out, std::u16string_view text)
-{
-    out.push_back('"');
     ForEachCodePoint(text, [&](char32_t c, bool loneSurrogate) {
         switch (c) {
         case U'"':
@@ -69,6 +52,46 @@ void AppendJsonString(std::string& out, std::u16string_view text)
         else
             AppendUtf8(out, c);
     });
+}
+
+std::string_view OutcomeName(EvaluationOutcome outcome)
+{
+    switch (outcome) {
+    case EvaluationOutcome::Completed:
+        return "completed";
+    case EvaluationOutcome::EmptySubject:
+        return "empty-subject";
+    case EvaluationOutcome::EmptyPattern:
+        return "empty-pattern";
+    case EvaluationOutcome::RegexError:
+        return "regex-error";
+    }
+    return "";
+}
+
+} // namespace
+
+void AppendJsonString(std::string& out, std::u16string_view text)
+{
+    out.push_back('"');
+    // Printable ASCII, nearly all of most texts, is copied a run at a time.
+    auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\'; };
+    while (!text.empty()) {
+        std::size_t run = 0;
+        while (run < text.size() && plain(text[run]))
+            ++run;
+        std::size_t at = out.size();
+        out.resize(at + run);
+        for (std::size_t i = 0; i < run; ++i)
+            out[at + i] = static_cast<char>(text[i]);
+        text.remove_prefix(run);
+        // Surrogates are never plain, so a pair stays within one such run.
+        std::size_t special = 0;
+        while (special < text.size() && !plain(text[special]))
+            ++special;
+        AppendSpecial(out, text.substr(0, special));
+        text.remove_prefix(special);
+    }
     out.push_back('"');
 }
 
@@ -124,7 +147,8 @@ JsonWriter& JsonWriter::String(std::string_view ascii)
 JsonWriter& JsonWriter::Int(std::int64_t value)
 {
     BeforeValue();
-    m_out += std::to_string(value);
+    char buffer[24];
+    m_out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
     return *this;
 }
 
@@ -153,10 +177,10 @@ JsonWriter& JsonWriter::Null()
     return *this;
 }
 
-std::string FormatJson(const CliOptions& options, const EvaluationResult& result, const MatchResultStore& store,
-                       double elapsedMs)
+void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
+               const MatchResultStore& store, double elapsedMs)
 {
-    JsonWriter w;
+    JsonWriter w(out.Buffer());
     w.BeginObject();
     w.Key(u"mode").String(options.exactMode ? "exact" : "search");
     w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name);
@@ -173,7 +197,7 @@ std::string FormatJson(const CliOptions& options, const EvaluationResult& result
     w.Key(u"currentMatch").Int(store.m_currentMatch);
     w.Key(u"currentGroup").Int(store.m_currentGroup);
     w.Key(u"matches").BeginArray();
-    for (std::int32_t m = 0; m < store.MatchCount(); ++m) {
+    for (std::int32_t m = 0; m < store.MatchCount() && !out.Failed(); ++m) {
         const StoredSpan match = store.Match(m);
         w.BeginObject();
         w.Key(u"text").String(match.text);
@@ -190,9 +214,10 @@ std::string FormatJson(const CliOptions& options, const EvaluationResult& result
             w.EndObject();
         }
         w.EndArray().EndObject();
+        out.Spill();
     }
     w.EndArray();
     w.Key(u"elapsedMs").Number(elapsedMs);
     w.EndObject();
-    return w.Text() + "\n";
+    out << "\n";
 }

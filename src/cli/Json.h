@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+class OutputStream;
 struct CliOptions;
 struct EvaluationResult;
 struct MatchResultStore;
@@ -13,9 +14,16 @@ struct MatchResultStore;
 // surrogates become \u escapes, so the output is valid UTF-8 and valid JSON.
 void AppendJsonString(std::string& out, std::u16string_view text);
 
-// A compact JSON writer that keeps keys in the order they are written.
+// A compact JSON writer that keeps keys in the order they are written. It
+// appends to a string of its own, or to the caller's (such as an
+// OutputStream's buffer, to write as it goes).
 class JsonWriter {
 public:
+    JsonWriter() : m_out(m_own) {}
+    explicit JsonWriter(std::string& target) : m_out(target) {}
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
     JsonWriter& BeginObject() { return Open('{'); }
     JsonWriter& EndObject() { return Close('}'); }
     JsonWriter& BeginArray() { return Open('['); }
@@ -35,10 +43,12 @@ private:
     JsonWriter& Close(char bracket);
     void BeforeValue();
 
-    std::string m_out;
+    std::string m_own;
+    std::string& m_out;
     std::vector<bool> m_hasItems; // one per open object or array
     bool m_afterKey = false;
 };
 
-std::string FormatJson(const CliOptions& options, const EvaluationResult& result, const MatchResultStore& store,
-                       double elapsedMs);
+// The result as one JSON object and a line break, written match by match.
+void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
+               const MatchResultStore& store, double elapsedMs);

@@ -1,14 +1,42 @@
 #include "Listing.h"
 
+#include "Output.h"
 #include "Utf8.h"
 #include "eval/Evaluation.h"
 
+#include <charconv>
 #include <cstdio>
 
-std::string VisibleText(std::u16string_view text)
+namespace {
+
+void AppendNumber(std::string& out, std::int64_t value)
 {
-    std::string out = "\"";
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// " at P, length L: "TEXT"" and the line break.
+void AppendSpan(std::string& out, const StoredSpan& span)
+{
+    out += " at ";
+    AppendNumber(out, span.position);
+    out += ", length ";
+    AppendNumber(out, span.Length());
+    out += ": ";
+    AppendVisibleText(out, span.text);
+    out += '\n';
+}
+
+} // namespace
+
+void AppendVisibleText(std::string& out, std::u16string_view text)
+{
+    out += '"';
     ForEachCodePoint(text, [&](char32_t c, bool loneSurrogate) {
+        if (c >= 0x20 && c < 0x7F && c != U'"' && c != U'\\') {
+            out.push_back(static_cast<char>(c));
+            return;
+        }
         switch (c) {
         case U'"':
             out += "\\\"";
@@ -40,38 +68,44 @@ std::string VisibleText(std::u16string_view text)
         }
     });
     out += '"';
+}
+
+std::string VisibleText(std::u16string_view text)
+{
+    std::string out;
+    AppendVisibleText(out, text);
     return out;
 }
 
-std::string FormatListing(const EvaluationResult& result, const MatchResultStore& store)
+void WriteListing(OutputStream& out, const EvaluationResult& result, const MatchResultStore& store)
 {
     if (result.outcome != EvaluationOutcome::Completed) {
         // The pane's message breaks its lines with CR LF; a terminal wants LF.
-        std::string message = EncodeUtf8(result.matchPaneText);
-        std::string out;
-        for (char c : message)
+        for (char c : EncodeUtf8(result.matchPaneText))
             if (c != '\r')
-                out += c;
-        return out + "\n";
+                out.Buffer() += c;
+        out << "\n";
+        return;
     }
-    if (store.MatchCount() == 0)
-        return store.m_exactMode ? "No match\n" : "No matches\n";
+    if (store.MatchCount() == 0) {
+        out << (store.m_exactMode ? "No match\n" : "No matches\n");
+        return;
+    }
 
-    std::string out;
-    for (std::int32_t m = 0; m < store.MatchCount(); ++m) {
-        const StoredSpan match = store.Match(m);
-        out += "Match " + std::to_string(m + 1) + " at " + std::to_string(match.position) + ", length " +
-               std::to_string(match.Length()) + ": " + VisibleText(match.text) + "\n";
+    std::string& line = out.Buffer();
+    for (std::int32_t m = 0; m < store.MatchCount() && !out.Failed(); ++m) {
+        line += "Match ";
+        AppendNumber(line, m + 1);
+        AppendSpan(line, store.Match(m));
         for (std::int32_t g = 0; g < store.GroupCount(m); ++g) {
+            line += "  Group ";
+            AppendNumber(line, g + 1);
             const StoredSpan group = store.Group(m, g);
-            out += "  Group " + std::to_string(g + 1);
-            if (!group.matched) {
-                out += ": <<not matched>>\n";
-                continue;
-            }
-            out += " at " + std::to_string(group.position) + ", length " + std::to_string(group.Length()) + ": " +
-                   VisibleText(group.text) + "\n";
+            if (group.matched)
+                AppendSpan(line, group);
+            else
+                line += ": <<not matched>>\n";
         }
+        out.Spill();
     }
-    return out;
 }

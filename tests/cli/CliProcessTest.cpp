@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -38,6 +40,25 @@ bool Wait(pid_t pid, int& wstatus)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+// The CLI's argv for exec.
+class CommandLine {
+public:
+    explicit CommandLine(const Args& args) : m_args(args)
+    {
+        m_argv.push_back(m_program.data());
+        for (std::string& a : m_args)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+    }
+    const char* Program() const { return m_program.c_str(); }
+    char** Argv() { return m_argv.data(); }
+
+private:
+    std::string m_program = GLYPHWICK_CLI_PATH;
+    Args m_args;
+    std::vector<char*> m_argv;
+};
 
 std::string ReadFile(const fs::path& path)
 {
@@ -72,16 +93,11 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string program = GLYPHWICK_CLI_PATH;
-        std::vector<char*> argv{program.data()};
-        Args copy = args;
-        for (std::string& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        CommandLine command(args);
 
         CliRun run;
         pid_t pid = 0;
-        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        int spawned = posix_spawn(&pid, command.Program(), &actions, nullptr, command.Argv(), environ);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0);
         int wstatus = 0;
@@ -445,6 +461,82 @@ TEST_F(CliProcess, HelpAndVersion)
     CliRun version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "1.0.0.1\n");
+}
+
+// Where standard output goes in the runs below.
+enum class Sink { DevFull, Closed, BrokenPipe };
+
+// Runs the CLI with standard output lost in one of the ways above and standard
+// error to a file; memoryLimit (bytes of address space) when not 0.
+CliRun RunLosingOutput(const Args& args, Sink sink, const std::string& errPath, rlim_t memoryLimit = 0)
+{
+    int pipeFds[2] = {-1, -1};
+    if (sink == Sink::BrokenPipe) {
+        EXPECT_EQ(pipe(pipeFds), 0);
+        close(pipeFds[0]); // no reader: every write fails with EPIPE
+    }
+    CommandLine command(args);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        if (sink == Sink::DevFull)
+            dup2(open("/dev/full", O_WRONLY), 1);
+        else if (sink == Sink::Closed)
+            close(1);
+        else
+            dup2(pipeFds[1], 1);
+        signal(SIGPIPE, SIG_IGN); // else the signal ends it before it can say anything
+        if (memoryLimit != 0) {
+            rlimit limit{memoryLimit, memoryLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execv(command.Program(), command.Argv());
+        _exit(127);
+    }
+    if (pipeFds[1] >= 0)
+        close(pipeFds[1]);
+    CliRun run;
+    int wstatus = 0;
+    if (pid > 0 && Wait(pid, wstatus) && WIFEXITED(wstatus))
+        run.status = WEXITSTATUS(wstatus);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+TEST_F(CliProcess, LostOutputEndsWithTroubleAndOneLine)
+{
+    // A listing, JSON, the help, and a run that fails besides: the lost output is what is reported.
+    std::string big = WriteFile("big.txt", std::string(200000, 'a'));
+    const Args table[] = {{"a", "a"}, {"--json", "a", "abc"}, {"--help"}, {"--subject-file", big, "a"}, {"(", "x"}};
+    const std::pair<Sink, std::string> sinks[] = {
+        {Sink::DevFull, "No space left on device"},
+        {Sink::Closed, "Bad file descriptor"},
+        {Sink::BrokenPipe, "Broken pipe"},
+    };
+    for (const auto& [sink, reason] : sinks) {
+        for (const Args& args : table) {
+            SCOPED_TRACE(reason + " " + testing::PrintToString(args));
+            CliRun run = RunLosingOutput(args, sink, (m_dir / "stderr").string());
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "glyphwick-cli: cannot write the output: " + reason + "\n");
+        }
+    }
+}
+
+TEST_F(CliProcess, OutOfMemorySaysWhatWasBeingDone)
+{
+    // 48 MB of subject needs about three times that while it is read and decoded.
+    std::string subject = WriteFile("huge.txt", std::string(48 << 20, 'a'));
+    CliRun run =
+        RunLosingOutput({"--subject-file", subject, "b"}, Sink::DevFull, (m_dir / "stderr").string(), rlim_t{96} << 20);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "glyphwick-cli: out of memory while reading the subject\n");
+
+    run =
+        RunLosingOutput({"--pattern-file", subject, "b"}, Sink::DevFull, (m_dir / "stderr").string(), rlim_t{96} << 20);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "glyphwick-cli: out of memory while reading the pattern\n");
 }
 
 } // namespace
