@@ -46,7 +46,7 @@ CGlyphwickApp::CGlyphwickApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Glyphwick"));
     setApplicationName(QFileInfo(applicationFilePath()).completeBaseName());
-    setApplicationVersion(QStringLiteral("1.0.0.1"));
+    setApplicationVersion(QStringLiteral(GLYPHWICK_VERSION));
     setDesktopFileName(QStringLiteral("glyphwick"));
 }
 

@@ -1,7 +1,5 @@
 #include "Controls.h"
 
-#include "recent/RecentExpressions.h"
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -120,16 +118,6 @@ int CListBox::AddString(const std::u16string& text)
     item->setToolTip(entry.size() > 80 ? entry.left(2000) : QString());
     list()->addItem(item);
     return list()->count() - 1;
-}
-
-int CListBox::FindStringExact(int, const std::u16string& text) const
-{
-    // Every entry is compared; only whether one is found matters to callers.
-    std::vector<std::u16string> entries;
-    entries.reserve(static_cast<std::size_t>(GetCount()));
-    for (int i = 0; i < GetCount(); ++i)
-        entries.push_back(GetText(i));
-    return FindEntryIgnoringCase(entries, text);
 }
 
 int CListBox::GetCount() const

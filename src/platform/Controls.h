@@ -59,8 +59,6 @@ private:
 class CListBox : public CWnd {
 public:
     int AddString(const std::u16string& text);
-    // Index of an entry equal to text with case ignored, or -1.
-    int FindStringExact(int startAfter, const std::u16string& text) const;
     int GetCount() const;
     int GetCurSel() const;
     std::u16string GetText(int index) const;

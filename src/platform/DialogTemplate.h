@@ -5,8 +5,6 @@
 
 // A dialog described as data: one row per control, in creation (and Z) order,
 // positions and sizes in dialog units.
-enum class ControlClass { Static, Button, ListBox, ComboBox, RichEdit, Link };
-
 enum class ControlStyle {
     Label, // left-aligned text
     LabelCentredVertically,
@@ -26,7 +24,6 @@ inline constexpr int IDC_STATIC = -1;
 struct ControlTemplate {
     int id;
     std::string_view name; // the control's object name; empty for unnamed statics
-    ControlClass controlClass;
     std::u16string_view text;
     int x, y, width, height;
     ControlStyle style;

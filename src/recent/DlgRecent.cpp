@@ -14,9 +14,22 @@ const QString kRecentKey = QStringLiteral("AppData/RecentExpressions");
 
 } // namespace
 
+namespace {
+
+std::vector<std::u16string> Entries(const CListBox& list)
+{
+    std::vector<std::u16string> entries;
+    entries.reserve(static_cast<std::size_t>(list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i)
+        entries.push_back(list.GetText(i));
+    return entries;
+}
+
+} // namespace
+
 void CGlyphwickDlg::AddRecentExpression(const std::u16string& pattern)
 {
-    if (m_recentList.FindStringExact(0, pattern) == -1)
+    if (FindEntryIgnoringCase(Entries(m_recentList), pattern) == -1)
         m_recentList.AddString(pattern);
 }
 
@@ -73,12 +86,8 @@ void CGlyphwickDlg::LoadRecentExpressions()
 
 void CGlyphwickDlg::SaveRecentExpressions()
 {
-    std::vector<std::u16string> entries;
-    entries.reserve(static_cast<std::size_t>(m_recentList.GetCount()));
-    for (int i = 0; i < m_recentList.GetCount(); ++i)
-        entries.push_back(m_recentList.GetText(i));
     QSettings settings;
-    settings.setValue(kRecentKey, ToQString(EncodeRecentExpressions(entries)));
+    settings.setValue(kRecentKey, ToQString(EncodeRecentExpressions(Entries(m_recentList))));
     // A profile that cannot be written must not keep the dialog from closing.
     settings.sync();
 }

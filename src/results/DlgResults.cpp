@@ -6,6 +6,8 @@
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
 
+#include <utility>
+
 namespace {
 
 void Show(CCmdUI* cmdUI, bool visible)
@@ -57,46 +59,56 @@ void CGlyphwickDlg::UpdateResultPanes()
     SetIf(m_groupPane, texts.groupPane);
 }
 
-void CGlyphwickDlg::OnUpdateMatchCounter(CCmdUI* cmdUI)
+namespace {
+
+// What the idle refresh reads the result controls' states from.
+struct StateSources {
+    ControlStates results;
+    bool matchesHighlighted;
+    bool groupsHighlighted;
+};
+
+ButtonState Shown(bool visible)
 {
-    Show(cmdUI, ComputeControlStates(m_store).matchCounterVisible);
-}
-void CGlyphwickDlg::OnUpdateMatchIndex(CCmdUI* cmdUI)
-{
-    Show(cmdUI, ComputeControlStates(m_store).matchIndexVisible);
-}
-void CGlyphwickDlg::OnUpdateMatchLength(CCmdUI* cmdUI)
-{
-    Show(cmdUI, ComputeControlStates(m_store).matchLengthVisible);
-}
-void CGlyphwickDlg::OnUpdateGroupCounter(CCmdUI* cmdUI)
-{
-    Show(cmdUI, ComputeControlStates(m_store).groupCounterVisible);
-}
-void CGlyphwickDlg::OnUpdateGroupIndex(CCmdUI* cmdUI)
-{
-    Show(cmdUI, ComputeControlStates(m_store).groupIndexVisible);
-}
-void CGlyphwickDlg::OnUpdateGroupLength(CCmdUI* cmdUI)
-{
-    Show(cmdUI, ComputeControlStates(m_store).groupLengthVisible);
+    return {visible, visible};
 }
 
-void CGlyphwickDlg::OnUpdateMatchNext(CCmdUI* cmdUI)
+using StateOf = ButtonState (*)(const StateSources&);
+
+// Each result control's state, by control identifier.
+constexpr std::pair<int, StateOf> kControlStates[] = {
+    {IDC_MATCH_COUNTER, [](const StateSources& s) { return Shown(s.results.matchCounterVisible); }},
+    {IDC_MATCH_INDEX, [](const StateSources& s) { return Shown(s.results.matchIndexVisible); }},
+    {IDC_MATCH_LENGTH, [](const StateSources& s) { return Shown(s.results.matchLengthVisible); }},
+    {IDC_GROUP_COUNTER, [](const StateSources& s) { return Shown(s.results.groupCounterVisible); }},
+    {IDC_GROUP_INDEX, [](const StateSources& s) { return Shown(s.results.groupIndexVisible); }},
+    {IDC_GROUP_LENGTH, [](const StateSources& s) { return Shown(s.results.groupLengthVisible); }},
+    {IDC_MATCH_NEXT, [](const StateSources& s) { return s.results.matchNext; }},
+    {IDC_MATCH_PREV, [](const StateSources& s) { return s.results.matchPrev; }},
+    {IDC_GROUP_NEXT, [](const StateSources& s) { return s.results.groupNext; }},
+    {IDC_GROUP_PREV, [](const StateSources& s) { return s.results.groupPrev; }},
+    {IDC_LEGEND_MATCH_SELECTED, [](const StateSources& s) { return Shown(s.matchesHighlighted); }},
+    {IDC_LEGEND_MATCH_OTHER, [](const StateSources& s) { return Shown(s.matchesHighlighted); }},
+    {IDC_LEGEND_GROUP_SELECTED, [](const StateSources& s) { return Shown(s.groupsHighlighted); }},
+    {IDC_LEGEND_GROUP_OTHER, [](const StateSources& s) { return Shown(s.groupsHighlighted); }},
+    {IDC_LEGEND_GROUP_INACTIVE, [](const StateSources& s) { return Shown(s.groupsHighlighted); }},
+};
+
+} // namespace
+
+ButtonState CGlyphwickDlg::ResultControlState(int id) const
 {
-    ShowAndEnable(cmdUI, ComputeControlStates(m_store).matchNext);
+    const StateSources sources{ComputeControlStates(m_store), m_highlightMatchesCheck.GetCheck() == BST_CHECKED,
+                               m_highlightGroupsCheck.GetCheck() == BST_CHECKED};
+    for (const auto& [controlId, stateOf] : kControlStates)
+        if (controlId == id)
+            return stateOf(sources);
+    return Shown(true);
 }
-void CGlyphwickDlg::OnUpdateMatchPrev(CCmdUI* cmdUI)
+
+void CGlyphwickDlg::OnUpdateResultControl(CCmdUI* cmdUI)
 {
-    ShowAndEnable(cmdUI, ComputeControlStates(m_store).matchPrev);
-}
-void CGlyphwickDlg::OnUpdateGroupNext(CCmdUI* cmdUI)
-{
-    ShowAndEnable(cmdUI, ComputeControlStates(m_store).groupNext);
-}
-void CGlyphwickDlg::OnUpdateGroupPrev(CCmdUI* cmdUI)
-{
-    ShowAndEnable(cmdUI, ComputeControlStates(m_store).groupPrev);
+    ShowAndEnable(cmdUI, ResultControlState(cmdUI->m_nID));
 }
 
 namespace {
@@ -222,27 +234,6 @@ void CGlyphwickDlg::RefreshHighlighting()
 void CGlyphwickDlg::OnBnClickedHighlight()
 {
     RefreshHighlighting();
-}
-
-void CGlyphwickDlg::OnUpdateLegendMatchSelected(CCmdUI* cmdUI)
-{
-    Show(cmdUI, m_highlightMatchesCheck.GetCheck() == BST_CHECKED);
-}
-void CGlyphwickDlg::OnUpdateLegendMatchOther(CCmdUI* cmdUI)
-{
-    Show(cmdUI, m_highlightMatchesCheck.GetCheck() == BST_CHECKED);
-}
-void CGlyphwickDlg::OnUpdateLegendGroupSelected(CCmdUI* cmdUI)
-{
-    Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED);
-}
-void CGlyphwickDlg::OnUpdateLegendGroupOther(CCmdUI* cmdUI)
-{
-    Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED);
-}
-void CGlyphwickDlg::OnUpdateLegendGroupInactive(CCmdUI* cmdUI)
-{
-    Show(cmdUI, m_highlightGroupsCheck.GetCheck() == BST_CHECKED);
 }
 
 ControlColours CGlyphwickDlg::OnCtlColor(int id)

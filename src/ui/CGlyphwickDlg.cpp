@@ -2,6 +2,7 @@
 
 #include "MainDialogTemplate.h"
 #include "Resource.h"
+#include "eval/RegexTables.h"
 #include "platform/StaticControls.h"
 #include "results/Highlighting.h"
 
@@ -52,21 +53,21 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         update(IDC_RECENT_COPY, &D::OnUpdateRecentCommands),
         update(IDC_RECENT_REMOVE, &D::OnUpdateRecentCommands),
         update(IDC_RECENT_CLEAR_ALL, &D::OnUpdateRecentCommands),
-        update(IDC_MATCH_PREV, &D::OnUpdateMatchPrev),
-        update(IDC_MATCH_NEXT, &D::OnUpdateMatchNext),
-        update(IDC_GROUP_PREV, &D::OnUpdateGroupPrev),
-        update(IDC_GROUP_NEXT, &D::OnUpdateGroupNext),
-        update(IDC_MATCH_COUNTER, &D::OnUpdateMatchCounter),
-        update(IDC_GROUP_COUNTER, &D::OnUpdateGroupCounter),
-        update(IDC_MATCH_INDEX, &D::OnUpdateMatchIndex),
-        update(IDC_GROUP_INDEX, &D::OnUpdateGroupIndex),
-        update(IDC_MATCH_LENGTH, &D::OnUpdateMatchLength),
-        update(IDC_GROUP_LENGTH, &D::OnUpdateGroupLength),
-        update(IDC_LEGEND_MATCH_SELECTED, &D::OnUpdateLegendMatchSelected),
-        update(IDC_LEGEND_MATCH_OTHER, &D::OnUpdateLegendMatchOther),
-        update(IDC_LEGEND_GROUP_SELECTED, &D::OnUpdateLegendGroupSelected),
-        update(IDC_LEGEND_GROUP_OTHER, &D::OnUpdateLegendGroupOther),
-        update(IDC_LEGEND_GROUP_INACTIVE, &D::OnUpdateLegendGroupInactive),
+        update(IDC_MATCH_PREV, &D::OnUpdateResultControl),
+        update(IDC_MATCH_NEXT, &D::OnUpdateResultControl),
+        update(IDC_GROUP_PREV, &D::OnUpdateResultControl),
+        update(IDC_GROUP_NEXT, &D::OnUpdateResultControl),
+        update(IDC_MATCH_COUNTER, &D::OnUpdateResultControl),
+        update(IDC_GROUP_COUNTER, &D::OnUpdateResultControl),
+        update(IDC_MATCH_INDEX, &D::OnUpdateResultControl),
+        update(IDC_GROUP_INDEX, &D::OnUpdateResultControl),
+        update(IDC_MATCH_LENGTH, &D::OnUpdateResultControl),
+        update(IDC_GROUP_LENGTH, &D::OnUpdateResultControl),
+        update(IDC_LEGEND_MATCH_SELECTED, &D::OnUpdateResultControl),
+        update(IDC_LEGEND_MATCH_OTHER, &D::OnUpdateResultControl),
+        update(IDC_LEGEND_GROUP_SELECTED, &D::OnUpdateResultControl),
+        update(IDC_LEGEND_GROUP_OTHER, &D::OnUpdateResultControl),
+        update(IDC_LEGEND_GROUP_INACTIVE, &D::OnUpdateResultControl),
         change(IDC_SUBJECT_EDIT, &D::OnEnChangeInput),
         change(IDC_PATTERN_EDIT, &D::OnEnChangeInput),
     };
@@ -161,8 +162,8 @@ bool CGlyphwickDlg::OnInitDialog()
     if (auto* language = GetDlgItem(IDC_LANGUAGE)) {
         CComboBox combo;
         combo.Attach(language);
-        for (std::u16string_view item : kLanguageItems)
-            combo.AddString(std::u16string(item));
+        for (const GrammarEntry& grammar : kGrammars)
+            combo.AddString(std::u16string(grammar.name.begin(), grammar.name.end()));
     }
     SetupLinks();
     if (!CDialogEx::OnInitDialog())

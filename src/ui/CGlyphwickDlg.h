@@ -4,6 +4,7 @@
 #include "eval/MatchResultStore.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
+#include "results/ResultDisplay.h"
 
 #include <QColor>
 #include <QFont>
@@ -43,22 +44,16 @@ public:
     // Result panes and counters
     void UpdateCounters();
     void UpdateResultPanes();
-    void OnUpdateMatchCounter(CCmdUI* cmdUI);
-    void OnUpdateMatchIndex(CCmdUI* cmdUI);
-    void OnUpdateMatchLength(CCmdUI* cmdUI);
-    void OnUpdateGroupCounter(CCmdUI* cmdUI);
-    void OnUpdateGroupIndex(CCmdUI* cmdUI);
-    void OnUpdateGroupLength(CCmdUI* cmdUI);
+    // Counters, index and length fields, the step buttons and the legends share
+    // one table from control identifier to state.
+    ButtonState ResultControlState(int id) const;
+    void OnUpdateResultControl(CCmdUI* cmdUI);
 
     // Navigation
     void OnBnClickedMatchNext();
     void OnBnClickedMatchPrev();
     void OnBnClickedGroupNext();
     void OnBnClickedGroupPrev();
-    void OnUpdateMatchNext(CCmdUI* cmdUI);
-    void OnUpdateMatchPrev(CCmdUI* cmdUI);
-    void OnUpdateGroupNext(CCmdUI* cmdUI);
-    void OnUpdateGroupPrev(CCmdUI* cmdUI);
 
     // Highlighting and legends
     void ResetHighlighting();
@@ -66,11 +61,6 @@ public:
     void HighlightGroups();
     void RefreshHighlighting();
     void OnBnClickedHighlight();
-    void OnUpdateLegendMatchSelected(CCmdUI* cmdUI);
-    void OnUpdateLegendMatchOther(CCmdUI* cmdUI);
-    void OnUpdateLegendGroupSelected(CCmdUI* cmdUI);
-    void OnUpdateLegendGroupOther(CCmdUI* cmdUI);
-    void OnUpdateLegendGroupInactive(CCmdUI* cmdUI);
 
     // Reaction to edits
     void OnEnChangeInput();

@@ -2,7 +2,6 @@
 
 // Control identifiers of the main dialog.
 enum : int {
-    IDD_MAIN_DIALOG = 102,
     IDC_PATTERN_EDIT = 1000,
     IDC_EXACT_MATCH = 1002,
     IDC_MATCHES_LABEL = 1003,
