@@ -6,8 +6,7 @@
 #include "results/Highlighting.h"
 #include "ui/CGlyphwickDlg.h"
 
-#include <QApplication>
-
+#include <memory>
 #include <utility>
 
 void CGlyphwickDlg::OnBnClickedExactMatch()
@@ -47,27 +46,75 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
 
     CancelToken token;
     m_runningEvaluation = &token;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const EvaluationResult result = EvaluateWithProgress(this, request, working, token);
-    QApplication::restoreOverrideCursor();
+    EvaluationResult result;
+    std::unique_ptr<SubjectHighlightLayout> layout;
+    {
+        RunProgress progress(this, token);
+        progress.RunOnWorker([&] {
+            EngineLimits limits;
+            limits.cancel = &token;
+            result = ::Evaluate(request, working, limits);
+            // The colour layout needs no widget: work it out here, where the window need not wait.
+            if (result.outcome == EvaluationOutcome::Completed && working.MatchCount() > 0 && !token.IsCancelled()) {
+                progress.SetStatus(ToQString(FormatWorkStatus(u"Colouring", working.MatchCount())));
+                layout = std::make_unique<SubjectHighlightLayout>(working);
+            }
+        });
+        if (result.outcome == EvaluationOutcome::Completed)
+            ShowResult(progress, token, std::move(working), std::move(layout), result);
+    }
     m_runningEvaluation = nullptr;
-    m_store = std::move(working);
 
     if (m_endAfterEvaluation) {
         EndDialog(*std::exchange(m_endAfterEvaluation, std::nullopt));
         return;
     }
-
-    if (result.outcome != EvaluationOutcome::Completed) {
+    if (result.outcome != EvaluationOutcome::Completed)
         m_matchPane.SetWindowText(result.matchPaneText);
+}
+
+// Colours, counters and panes of a completed run, all at once: the dialog
+// paints none of it until everything is in place. A cancel meanwhile ends
+// as a cancel during the run does.
+void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, MatchResultStore&& working,
+                               std::unique_ptr<SubjectHighlightLayout> layout, EvaluationResult& result)
+{
+    if (token.IsCancelled()) {
+        CancelShowing(working.m_exactMode, result);
         return;
     }
+    progress.SetStatus(ToQString(FormatWorkStatus(u"Showing", working.MatchCount())));
+    progress.Answer();
+    setUpdatesEnabled(false);
+    MatchResultStore previous = std::exchange(m_store, std::move(working));
+    m_highlightLayout = std::move(layout);
     if (m_store.MatchCount() > 0)
         RefreshHighlighting();
-    UpdateCounters();
-    UpdateResultPanes();
-    m_toolTip.UpdateTipText(FormatRunSummary(exactMode, m_store.MatchCount(), result.runTime),
-                            m_matchCounterText.widget());
+    progress.Pulse();
+    if (token.IsCancelled()) {
+        ResetHighlighting();
+        m_highlightLayout.reset();
+        const bool exactMode = m_store.m_exactMode;
+        m_store = std::move(previous);
+        CancelShowing(exactMode, result);
+    } else {
+        UpdateCounters();
+        UpdateResultPanes();
+        m_toolTip.UpdateTipText(FormatRunSummary(m_store.m_exactMode, m_store.MatchCount(), result.runTime),
+                                m_matchCounterText.widget());
+    }
+    setUpdatesEnabled(true);
+}
+
+void CGlyphwickDlg::CancelShowing(bool exactMode, EvaluationResult& result)
+{
+    // The run that was cancelled leaves nothing but its mode, as after a cancel while it ran.
+    m_store.ClearVectors();
+    m_store.ClearIndices();
+    m_store.m_exactMode = exactMode;
+    result.outcome = EvaluationOutcome::RegexError;
+    result.errorCode = std::regex_constants::error_complexity;
+    result.matchPaneText = RegexErrorText(std::regex_constants::error_complexity);
 }
 
 bool CGlyphwickDlg::EndAfterEvaluation(int result)

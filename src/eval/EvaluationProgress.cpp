@@ -3,9 +3,13 @@
 #include "eval/Cancellation.h"
 #include "eval/RunSummary.h"
 #include "platform/Controls.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,7 +19,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -24,18 +27,71 @@ QString ElapsedText(const QElapsedTimer& clock)
     return QStringLiteral("Time so far: ") + ToQString(FormatElapsed(std::chrono::nanoseconds(clock.nsecsElapsed())));
 }
 
+// Keeps the user's input away from one window while its result is being
+// made; painting, timers and close requests still reach it.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsInput(event->type()))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        // Taking the override keeps the window's shortcuts from firing too.
+        event->accept();
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* m_window;
+};
+
+std::chrono::milliseconds g_delay = kProgressDelay;
+
 } // namespace
+
+void ProgressSeam::SetDelay(std::chrono::milliseconds delay)
+{
+    g_delay = delay;
+}
 
 EvaluationProgress::EvaluationProgress(QWidget* owner, CancelToken& token, const QElapsedTimer& clock)
     : QDialog(owner), m_token(token), m_clock(clock)
 {
     setObjectName(QStringLiteral("evaluationProgress"));
     setWindowTitle(owner ? owner->windowTitle() : QString());
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    GiveDialogFrame(this);
 
-    auto* status = new QLabel(QStringLiteral("Evaluating…"), this);
-    status->setObjectName(QStringLiteral("evaluationStatus"));
+    m_statusLabel = new QLabel(QStringLiteral("Evaluating…"), this);
+    m_statusLabel->setObjectName(QStringLiteral("evaluationStatus"));
     m_elapsedLabel = new QLabel(ElapsedText(m_clock), this);
     m_elapsedLabel->setObjectName(QStringLiteral("evaluationElapsed"));
     auto* buttons = new QDialogButtonBox(this);
@@ -44,12 +100,14 @@ EvaluationProgress::EvaluationProgress(QWidget* owner, CancelToken& token, const
     connect(m_cancelButton, &QPushButton::clicked, this, &EvaluationProgress::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(status);
+    layout->addWidget(m_statusLabel);
     layout->addWidget(m_elapsedLabel);
     layout->addWidget(buttons);
-    // Wide enough that the growing time never resizes the window.
+    // Wide enough that neither the growing time nor the longest status resizes the window.
+    const QFontMetrics metrics = m_elapsedLabel->fontMetrics();
     m_elapsedLabel->setMinimumWidth(
-        m_elapsedLabel->fontMetrics().horizontalAdvance(QStringLiteral("Time so far: 000 min 00 s")));
+        std::max(metrics.horizontalAdvance(QStringLiteral("Time so far: 000 min 00 s")),
+                 metrics.horizontalAdvance(QStringLiteral("Colouring 1,000,000 matches…"))));
     setFixedSize(sizeHint());
 
     m_ticker.setInterval(100);
@@ -62,17 +120,25 @@ void EvaluationProgress::ShowElapsed()
     m_elapsedLabel->setText(ElapsedText(m_clock));
 }
 
+void EvaluationProgress::SetStatus(const QString& text)
+{
+    if (m_token.IsCancelled())
+        return;
+    m_statusLabel->setText(text);
+    emit StatusChanged(text);
+}
+
 void EvaluationProgress::reject()
 {
     if (m_finished) {
         QDialog::reject();
         return;
     }
-    // The engine stops at its next step; the window waits for that, so the
-    // dialog never sees a half-ended run.
+    // The engine stops at its next step, the dialog at its next pulse; the
+    // window waits for that, so the dialog never sees a half-ended run.
     m_token.Cancel();
     m_cancelButton->setEnabled(false);
-    findChild<QLabel*>(QStringLiteral("evaluationStatus"))->setText(QStringLiteral("Cancelling…"));
+    m_statusLabel->setText(QStringLiteral("Cancelling…"));
 }
 
 void EvaluationProgress::Finish()
@@ -82,38 +148,79 @@ void EvaluationProgress::Finish()
     done(QDialog::Accepted);
 }
 
-EvaluationResult EvaluateWithProgress(QWidget* owner, const EvaluationRequest& request, MatchResultStore& store,
-                                      CancelToken& token)
+RunProgress::RunProgress(QWidget* owner, CancelToken& token)
+    : m_owner(owner), m_token(token), m_status(QStringLiteral("Evaluating…"))
 {
-    QElapsedTimer clock;
-    clock.start();
-    EvaluationResult result;
+    m_clock.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+RunProgress::~RunProgress()
+{
+    if (m_window)
+        m_window->Finish();
+    m_window.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+void RunProgress::SetStatus(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, text] {
+            m_status = text;
+            if (m_window)
+                m_window->SetStatus(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void RunProgress::ShowWindow()
+{
+    if (m_window)
+        return;
+    m_inputBlocker = std::make_unique<InputBlocker>(m_owner);
+    m_window = std::make_unique<EvaluationProgress>(m_owner, m_token, m_clock);
+    m_window->SetStatus(m_status);
+    // The window's own cursor is the arrow, so that Cancel looks clickable.
+    QApplication::changeOverrideCursor(Qt::BusyCursor);
+    m_window->show();
+    m_sinceAnswer.start();
+}
+
+void RunProgress::Pulse()
+{
+    if (Elapsed() >= g_delay && (!m_window || m_sinceAnswer.elapsed() >= kAnswerInterval.count()))
+        Answer();
+}
+
+void RunProgress::Answer()
+{
+    if (Elapsed() < g_delay)
+        return;
+    ShowWindow();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kAnswerInterval.count()));
+    m_sinceAnswer.restart();
+}
+
+void RunProgress::RunOnWorker(const std::function<void()>& job)
+{
     std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
-    EvaluationProgress* window = nullptr;
-    // Carries the end of the run to this thread's event loop; destroyed after
-    // the worker has posted, so a late wake-up is dropped with it.
-    QObject wake;
+    QEventLoop loop;
 
     auto run = [&] {
         try {
-            EngineLimits limits;
-            limits.cancel = &token;
-            result = Evaluate(request, store, limits);
+            job();
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            &wake,
-            [&] {
-                if (window)
-                    window->Finish();
-            },
-            Qt::QueuedConnection);
         std::lock_guard lock(mutex);
         done = true;
+        // Posted under the lock, so loop still exists; after a quit it is dropped.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         ended.notify_one();
     };
     std::thread worker;
@@ -126,20 +233,23 @@ EvaluationResult EvaluateWithProgress(QWidget* owner, const EvaluationRequest& r
     bool quick;
     {
         std::unique_lock lock(mutex);
-        quick = ended.wait_for(lock, kProgressDelay, [&] { return done; });
+        quick = ended.wait_for(lock, g_delay - std::min<std::chrono::nanoseconds>(Elapsed(), g_delay),
+                               [&] { return done; });
     }
     if (!quick) {
-        EvaluationProgress progress(owner, token, clock);
-        window = &progress;
-        // The window's own cursor is the arrow, so that Cancel looks clickable.
-        QApplication::changeOverrideCursor(Qt::BusyCursor);
-        progress.exec();
-        QApplication::changeOverrideCursor(Qt::WaitCursor);
-        window = nullptr;
+        ShowWindow();
+        // The quit may already be queued; exec drops nothing that came before it.
+        bool finished;
+        {
+            std::lock_guard lock(mutex);
+            finished = done;
+        }
+        if (!finished)
+            loop.exec();
     }
     if (worker.joinable())
         worker.join();
+    m_sinceAnswer.restart();
     if (failure)
         std::rethrow_exception(failure);
-    return result;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "eval/Evaluation.h"
-
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 class CancelToken;
 class QLabel;
@@ -20,14 +20,20 @@ class EvaluationProgress : public QDialog {
 public:
     EvaluationProgress(QWidget* owner, CancelToken& token, const QElapsedTimer& clock);
 
+    // What the run does now; kept back while a cancel is on its way.
+    void SetStatus(const QString& text);
     void reject() override;
     void Finish();
+
+signals:
+    void StatusChanged(const QString& text);
 
 private:
     void ShowElapsed();
 
     CancelToken& m_token;
     const QElapsedTimer& m_clock;
+    QLabel* m_statusLabel;
     QLabel* m_elapsedLabel;
     QPushButton* m_cancelButton;
     QTimer m_ticker;
@@ -36,10 +42,48 @@ private:
 
 // How long a run goes on before the progress window shows.
 inline constexpr std::chrono::milliseconds kProgressDelay{300};
+// Past the delay, the longest the windows go without answering.
+inline constexpr std::chrono::milliseconds kAnswerInterval{50};
 
-// Runs the evaluation on a worker thread while this thread waits; when the
-// run outlasts kProgressDelay, an EvaluationProgress owned by owner keeps the
-// windows painting until it ends. Returns once the run has ended, cancelled
-// or not, so that the caller's order of steps stays as without the window.
-EvaluationResult EvaluateWithProgress(QWidget* owner, const EvaluationRequest& request, MatchResultStore& store,
-                                      CancelToken& token);
+// Lets a test have the progress window at once, so that each step of a
+// quick run happens with it up.
+struct ProgressSeam {
+    static void SetDelay(std::chrono::milliseconds delay);
+};
+
+// One evaluation from the click until its result is shown. Until the delay
+// has passed the owner is simply busy; after it, an EvaluationProgress is up
+// and the event loop runs, so that every window keeps painting, Cancel
+// works, and a close request for the owner arrives (the progress window is
+// not modal in the toolkit's sense, which would swallow that request; the
+// owner's own input is held back here instead).
+class RunProgress {
+public:
+    RunProgress(QWidget* owner, CancelToken& token);
+    ~RunProgress();
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    // Runs job on a worker thread and returns once it has ended; exceptions
+    // come back here. Without a thread to spare the job runs on this one.
+    void RunOnWorker(const std::function<void()>& job);
+    // Any thread.
+    void SetStatus(const QString& text);
+    // For long work on this thread, between its steps; Answer does not wait
+    // for the interval to pass.
+    void Pulse();
+    void Answer();
+    std::chrono::nanoseconds Elapsed() const { return std::chrono::nanoseconds(m_clock.nsecsElapsed()); }
+
+private:
+    void ShowWindow();
+
+    QWidget* m_owner;
+    CancelToken& m_token;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_sinceAnswer;
+    QString m_status;
+    QObject m_context; // carries other threads' news to this one
+    std::unique_ptr<QObject> m_inputBlocker;
+    std::unique_ptr<EvaluationProgress> m_window;
+};

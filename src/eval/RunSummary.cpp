@@ -55,3 +55,8 @@ std::u16string FormatElapsed(std::chrono::nanoseconds elapsed)
                       static_cast<long long>(tenths / 10 % 60));
     return Widen(text);
 }
+
+std::u16string FormatWorkStatus(std::u16string_view doing, std::int32_t matchCount)
+{
+    return std::u16string(doing) + u" " + GroupedCount(matchCount) + (matchCount == 1 ? u" match…" : u" matches…");
+}

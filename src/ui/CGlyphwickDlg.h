@@ -17,6 +17,8 @@
 #include <vector>
 
 class CancelToken;
+class RunProgress;
+struct EvaluationResult;
 class SubjectHighlightLayout;
 struct SubjectHighlights;
 
@@ -87,6 +89,9 @@ private:
     static const std::vector<MessageMapEntry>& MessageMap();
     void BindMessageMap();
     void SetupLinks();
+    void ShowResult(RunProgress& progress, const CancelToken& token, MatchResultStore&& working,
+                    std::unique_ptr<SubjectHighlightLayout> layout, EvaluationResult& result);
+    void CancelShowing(bool exactMode, EvaluationResult& result);
     void HighlightPatternParentheses();
     void PaintSubject(const SubjectHighlights& highlights);
     QColor RoleColour(int role) const;

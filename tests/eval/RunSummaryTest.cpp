@@ -41,4 +41,10 @@ TEST(FormatElapsed, CountsTenthsThenMinutes)
     EXPECT_EQ(FormatElapsed(3h), u"180 min 00 s");
 }
 
+TEST(FormatWorkStatus, SaysWhatAndHowMany)
+{
+    EXPECT_EQ(FormatWorkStatus(u"Showing", 100000), u"Showing 100,000 matches…");
+    EXPECT_EQ(FormatWorkStatus(u"Colouring", 1), u"Colouring 1 match…");
+}
+
 } // namespace

@@ -2,13 +2,16 @@
 
 #include "eval/EvaluationProgress.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -21,8 +24,10 @@ const QString kTooComplex = QStringLiteral("Error:\nregular expression error\n"
 
 EvaluationProgress* ShownProgress()
 {
-    auto* window = qobject_cast<EvaluationProgress*>(QApplication::activeModalWidget());
-    return window && window->isVisible() ? window : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<EvaluationProgress*>(window); progress && progress->isVisible())
+            return progress;
+    return nullptr;
 }
 
 // Counts the progress windows shown, and the paints of one widget.
@@ -46,6 +51,47 @@ private:
     QWidget* m_painted;
 };
 
+// Calls back for each paint of any widget.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(std::function<void(QObject*)> painted) : m_painted(std::move(painted))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_painted;
+};
+
+// Calls back when a progress window shows, before it paints.
+class ShowSpy : public QObject {
+public:
+    explicit ShowSpy(std::function<void(EvaluationProgress*)> shown) : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* progress = qobject_cast<EvaluationProgress*>(watched))
+                m_shown(progress);
+        return false;
+    }
+
+private:
+    std::function<void(EvaluationProgress*)> m_shown;
+};
+
 } // namespace
 
 class EvaluationProgressTest : public QObject {
@@ -59,6 +105,12 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile->path());
     }
 
+    void cleanup()
+    {
+        m_spies.clear();
+        ProgressSeam::SetDelay(kProgressDelay);
+    }
+
     void aLongRunShowsProgressAndCancelRestoresTheDialog()
     {
         DialogDriver d;
@@ -69,10 +121,16 @@ private slots:
         QElapsedTimer clock;
         qint64 shownAt = -1, cancelledAt = -1;
         QString firstElapsed, laterElapsed;
-        bool modal = false;
+        bool owned = false;
+        QString typedMeanwhile;
         WhileProgressShows([&](EvaluationProgress* progress) {
             shownAt = clock.elapsed();
-            modal = QApplication::activeModalWidget() == progress && progress->parentWidget() == &d.dialog();
+            owned = progress->parentWidget() == &d.dialog();
+            // The dialog takes no input meanwhile, yet is not blocked for the window system.
+            auto* pattern = d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT");
+            QTest::keyClicks(pattern, QStringLiteral("zz"));
+            QTest::mouseClick(d.Find<QPushButton>("IDC_RECENT_CLEAR_ALL"), Qt::LeftButton);
+            typedMeanwhile = pattern->toPlainText();
             QCOMPARE(progress->findChild<QLabel*>("evaluationStatus")->text(), QStringLiteral("Evaluating…"));
             firstElapsed = progress->findChild<QLabel*>("evaluationElapsed")->text();
             // The dialog beneath keeps painting.
@@ -91,7 +149,9 @@ private slots:
         const qint64 endedAt = clock.elapsed();
 
         QVERIFY2(shownAt >= kProgressDelay.count() - 10, qPrintable(QString::number(shownAt)));
-        QVERIFY(modal);
+        QVERIFY(owned);
+        QCOMPARE(typedMeanwhile, kCatastrophicPattern);
+        QVERIFY(!QApplication::activeModalWidget());
         QVERIFY2(firstElapsed.startsWith(QStringLiteral("Time so far: 0.")), qPrintable(firstElapsed));
         QVERIFY2(laterElapsed != firstElapsed, qPrintable(laterElapsed));
         QVERIFY(watcher.paints > 0);
@@ -164,18 +224,36 @@ private slots:
         QCOMPARE(watcher.progressShown, 0);
     }
 
-    // A signal or the session ending closes the dialog the ordinary way.
+    // A close request from the window system (the close box, Alt+F4), a
+    // signal or the session ending: the run stops, the list is kept, the dialog ends.
+    void closingDuringARunStopsItAndKeepsTheList_data()
+    {
+        QTest::addColumn<bool>("throughWindowSystem");
+        QTest::newRow("close request of the window") << true;
+        QTest::newRow("close of the widget") << false;
+    }
+
     void closingDuringARunStopsItAndKeepsTheList()
     {
+        QFETCH(bool, throughWindowSystem);
         DialogDriver d;
-        WhileProgressShows([&](EvaluationProgress*) { d.dialog().close(); });
+        QElapsedTimer clock;
+        qint64 requestedAt = -1;
+        WhileProgressShows([&](EvaluationProgress*) {
+            requestedAt = clock.elapsed();
+            if (throughWindowSystem)
+                d.dialog().windowHandle()->close();
+            else
+                d.dialog().close();
+        });
         d.Retype("IDC_PATTERN_EDIT", kCatastrophicPattern);
         d.Retype("IDC_SUBJECT_EDIT", kCatastrophicSubject);
-        QElapsedTimer clock;
         clock.start();
         d.Click("IDC_SEARCH");
 
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(requestedAt >= 0);
+        // Generous, for loaded machines: a request that went unheard would take the run's whole length.
+        QVERIFY2(clock.elapsed() - requestedAt < 3000, qPrintable(QString::number(clock.elapsed() - requestedAt)));
         QVERIFY(!d.dialog().isVisible());
         QCOMPARE(d.dialog().result(), int(IDCANCEL));
         QVERIFY(!ShownProgress());
@@ -183,7 +261,93 @@ private slots:
         QCOMPARE(profile.value(QStringLiteral("AppData/RecentExpressions")).toString(), kCatastrophicPattern + "\n");
     }
 
+    // Past the delay every step of a run happens with the window up: it says
+    // what it does, and the dialog paints either the old result or the whole new one.
+    void theResultAppearsWholeWhileTheWindowSaysWhatItDoes()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("a"), QStringLiteral("aaa"));
+        const QString subject = QStringLiteral("ab\n").repeated(5000);
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(a)(b)"));
+        PasteSubject(d, subject);
+        ProgressSeam::SetDelay(std::chrono::milliseconds(0));
+
+        QStringList statuses;
+        QStringList halfShown;
+        auto* counter = d.Find<QLabel>("IDC_MATCH_COUNTER");
+        auto* pane = d.Find<QPlainTextEdit>("IDC_MATCH_TEXT");
+        auto* subjectView = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->viewport();
+        const QColor plain = subjectView->palette().base().color();
+        PaintSpy spy([&](QObject* painted) {
+            if (painted != counter && painted != pane->viewport() && painted != subjectView)
+                return;
+            const bool newCounter = counter->text() == QStringLiteral("1 / 5000");
+            const bool newPane = pane->toPlainText() == QStringLiteral("ab");
+            const bool coloured = d.Background("IDC_SUBJECT_EDIT", 0) != plain;
+            if (newCounter != newPane || newCounter != coloured)
+                halfShown << QStringLiteral("%1 | %2 | %3").arg(counter->text(), pane->toPlainText()).arg(coloured);
+        });
+        OnStatus([&](EvaluationProgress*, const QString& status) { statuses << status; });
+        d.Click("IDC_SEARCH");
+
+        QCOMPARE(statuses, (QStringList{"Colouring 5,000 matches…", "Showing 5,000 matches…"}));
+        QVERIFY2(halfShown.isEmpty(), qPrintable(halfShown.join('\n')));
+        QVERIFY(!ShownProgress());
+        QCOMPARE(counter->text(), QStringLiteral("1 / 5000"));
+        QCOMPARE(pane->toPlainText(), QStringLiteral("ab"));
+        QVERIFY(d.Background("IDC_SUBJECT_EDIT", 0) != plain);
+    }
+
+    void cancelWhileShowingEndsAsACancelledRun()
+    {
+        DialogDriver d;
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(a)(b)"));
+        PasteSubject(d, QStringLiteral("ab\n").repeated(5000));
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        ProgressSeam::SetDelay(std::chrono::milliseconds(0));
+        OnStatus([](EvaluationProgress* progress, const QString& status) {
+            if (status.startsWith(QStringLiteral("Showing")))
+                QTest::mouseClick(progress->findChild<QPushButton*>("evaluationCancel"), Qt::LeftButton);
+        });
+        d.Click("IDC_SEARCH");
+
+        QVERIFY(!ShownProgress());
+        QVERIFY(d.dialog().isVisible());
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), kTooComplex);
+        QCOMPARE(d.dialog().Store().MatchCount(), 0);
+        QCOMPARE(d.dialog().Store().m_currentMatch, -1);
+        QVERIFY(!d.dialog().Store().HoldsResult());
+        const QPalette palette = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->palette();
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 0), palette.base().color());
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), palette.text().color());
+        QVERIFY(!d.Visible("IDC_MATCH_INDEX"));
+
+        // The next run shows its result as ever.
+        ProgressSeam::SetDelay(kProgressDelay);
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("1 / 5000"));
+    }
+
 private:
+    static void PasteSubject(DialogDriver& d, const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        auto* box = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        d.Idle();
+    }
+
+    // Follows the status of every progress window that shows.
+    void OnStatus(std::function<void(EvaluationProgress*, const QString&)> act)
+    {
+        m_spies.push_back(std::make_unique<ShowSpy>([this, act = std::move(act)](EvaluationProgress* progress) {
+            connect(progress, &EvaluationProgress::StatusChanged, this,
+                    [progress, act](const QString& status) { act(progress, status); });
+        }));
+    }
+
     // Acts once on the progress window when it shows; a run it fails to end
     // is cancelled after a while, so that a fault fails the test instead of hanging it.
     void WhileProgressShows(std::function<void(EvaluationProgress*)> act)
@@ -211,6 +375,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_profile;
+    std::vector<std::unique_ptr<ShowSpy>> m_spies;
 };
 
 QTEST_MAIN(EvaluationProgressTest)
