@@ -1,6 +1,7 @@
 #include "StaticControls.h"
 
 #include "Dialog.h"
+#include "MessageBox.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -59,10 +60,38 @@ void LinkLabel::SetUrl(const QUrl& url)
     Render();
 }
 
+namespace {
+
+BrowserSeam::Opener& TheOpener()
+{
+    static BrowserSeam::Opener opener;
+    return opener;
+}
+
+} // namespace
+
+void BrowserSeam::SetOpener(Opener opener)
+{
+    TheOpener() = std::move(opener);
+}
+
+void OpenAddress(QWidget* owner, const QUrl& address, const std::u16string& caption)
+{
+    if (address.isEmpty()) {
+        ShowMessage(owner, u"No web site is configured for this copy of Glyphwick, so this link has no page to open.",
+                    caption);
+        return;
+    }
+    const bool opened = TheOpener() ? TheOpener()(address) : QDesktopServices::openUrl(address);
+    if (!opened) {
+        const QString shown = address.isLocalFile() ? address.toLocalFile() : address.toString();
+        ShowMessage(owner, u"This address could not be opened in a web browser:\n\n" + ToU16(shown), caption);
+    }
+}
+
 void LinkLabel::Open()
 {
-    if (m_url.isValid())
-        QDesktopServices::openUrl(m_url);
+    OpenAddress(window(), m_url, ToU16(m_caption) + u":");
     m_visited = true;
     Render();
 }
@@ -78,6 +107,8 @@ void LinkLabel::keyReleaseEvent(QKeyEvent* event)
 void LinkLabel::Render()
 {
     const QString colour = m_visited ? QStringLiteral("#800080") : QStringLiteral("#0000ee");
+    // An empty href would make no link at all, and a link without an address must still say so when clicked.
+    const QString href = m_url.isEmpty() ? QStringLiteral("#") : m_url.toString(QUrl::FullyEncoded);
     setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
-                .arg(m_url.toString(QUrl::FullyEncoded).toHtmlEscaped(), colour, m_caption.toHtmlEscaped()));
+                .arg(href.toHtmlEscaped(), colour, m_caption.toHtmlEscaped()));
 }

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QUrl>
 
+#include <functional>
+#include <string>
+
 // font, made smaller in small steps until text is at most width pixels wide
 // (down to a third of its size, where readability ends).
 QFont FontToFit(const QFont& font, const QString& text, int width);
@@ -37,4 +40,16 @@ private:
     QString m_caption;
     QUrl m_url;
     bool m_visited = false;
+};
+
+// Opens an address with the desktop's browser. When the address is empty or
+// the system cannot open it, a message box with the given caption says so
+// and shows the address, so that the user can copy it.
+void OpenAddress(QWidget* owner, const QUrl& address, const std::u16string& caption);
+
+// Tests open addresses through SetOpener instead of a real browser; the
+// opener answers whether the address could be opened.
+struct BrowserSeam {
+    using Opener = std::function<bool(const QUrl& address)>;
+    static void SetOpener(Opener opener);
 };

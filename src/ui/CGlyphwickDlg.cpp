@@ -3,16 +3,13 @@
 #include "MainDialogTemplate.h"
 #include "Resource.h"
 #include "eval/RegexTables.h"
+#include "help/HelpPage.h"
 #include "platform/StaticControls.h"
 #include "results/Highlighting.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QUrl>
-
-#ifndef GLYPHWICK_SITE
-#define GLYPHWICK_SITE "https://www.harrowmere.example"
-#endif
 
 enum class Notification { Clicked, UpdateCommandUI, Change };
 
@@ -151,7 +148,7 @@ void CGlyphwickDlg::SetupLinks()
         auto* label = qobject_cast<LinkLabel*>(GetDlgItem(link.id));
         if (!label)
             continue;
-        label->SetUrl(QUrl(QStringLiteral(GLYPHWICK_SITE) + ToQString(std::u16string(link.path))));
+        label->SetUrl(LinkAddress(link));
         label->setToolTip(ToQString(std::u16string(link.tooltip)));
     }
 }

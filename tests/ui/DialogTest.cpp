@@ -328,9 +328,10 @@ private slots:
         QCOMPARE(help->toolTip(), QStringLiteral("View the Documentation for Glyphwick on the Harrowmere website"));
         QCOMPARE(donate->toolTip(),
                  QStringLiteral("Contribute to the further development of Glyphwick and other Harrowmere products"));
-        QVERIFY(help->Url().toString().endsWith(QStringLiteral("/support/glyphwick/glyphwick_documentation.php")));
-        QVERIFY(donate->Url().toString().endsWith(QStringLiteral("/donate.php")));
-        QVERIFY(help->Url().scheme().startsWith(QStringLiteral("http")));
+        // The tests' build names no web site: Web Help leads to the page shipped with the program.
+        QVERIFY(help->Url().isLocalFile());
+        QVERIFY(help->Url().toLocalFile().endsWith(QStringLiteral("/help/index.html")));
+        QVERIFY(donate->Url().isEmpty());
     }
 
     void longTextScrollsSidewaysAndPanesAreReadOnly()

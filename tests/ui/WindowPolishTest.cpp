@@ -1,15 +1,21 @@
 #include "DialogDriver.h"
 
+#include "help/HelpPage.h"
 #include "platform/MessageBox.h"
 #include "platform/StaticControls.h"
+#include "ui/MainDialogTemplate.h"
+#include "ui/Resource.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -60,6 +66,7 @@ private slots:
     {
         QApplication::setFont(m_font);
         MessageBoxSeam::SetAnswerer({});
+        BrowserSeam::SetOpener({});
     }
 
     void sevenDigitNumbersShowWhole_data()
@@ -134,7 +141,98 @@ private slots:
         QCOMPARE(d.Find<QListWidget>("IDC_RECENT_LIST")->count(), 1); // the close box answers No
     }
 
+    // With no site configured (the tests' build), Web Help and F1 open the page shipped with the program.
+    void webHelpOpensTheShippedPage()
+    {
+        QList<QUrl> opened;
+        BrowserSeam::SetOpener([&opened](const QUrl& address) {
+            opened << address;
+            return true;
+        });
+        QStringList& messages = RecordMessages();
+        DialogDriver d;
+        ClickLink(d, "IDC_LINK_HELP");
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened[0].isLocalFile());
+        QFile page(opened[0].toLocalFile());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString html = QString::fromUtf8(page.readAll());
+        for (const char* part : {"The six grammars side by side", "egrep", "Back-references", "Index and length",
+                                 "Ignore Whitespace", "glyphwick-cli", "<kbd>F1</kbd>"})
+            QVERIFY2(html.contains(QLatin1String(part)), part);
+
+        OpenHelpPage(&d.dialog()); // what F1 calls
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[1], opened[0]);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    }
+
+    void linksThatLeadNowhereSaySo()
+    {
+        BrowserSeam::SetOpener([](const QUrl&) { return false; });
+        QStringList& messages = RecordMessages();
+        DialogDriver d;
+        ClickLink(d, "IDC_LINK_HELP");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Web Help:|")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("/help/index.html")), qPrintable(messages[0]));
+
+        // Donate has no page without a site, and says so without trying.
+        bool tried = false;
+        BrowserSeam::SetOpener([&tried](const QUrl&) { return tried = true; });
+        ClickLink(d, "IDC_LINK_DONATE");
+        QVERIFY(!tried);
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[1].startsWith(QStringLiteral("Donate:|No web site")), qPrintable(messages[1]));
+        QVERIFY(d.dialog().isVisible());
+    }
+
+    void aConfiguredSiteTakesBothLinks()
+    {
+        const QString site = QStringLiteral("https://example.org");
+        QCOMPARE(LinkAddress(kLinks[0], site),
+                 QUrl(QStringLiteral("https://example.org/support/glyphwick/glyphwick_documentation.php")));
+        QCOMPARE(LinkAddress(kLinks[1], site), QUrl(QStringLiteral("https://example.org/donate.php")));
+        QVERIFY(LinkAddress(kLinks[1], QString()).isEmpty());
+    }
+
+    void anInstalledProgramFindsItsOwnPageElseTheBuildTreesOne()
+    {
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/glyphwick/help")));
+        const QString installed = prefix.filePath(QStringLiteral("share/glyphwick/help/index.html"));
+        QFile file(installed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(FindHelpPage(prefix.filePath(QStringLiteral("bin"))), QFileInfo(installed).canonicalFilePath());
+
+        QTemporaryDir elsewhere;
+        const QString built = FindHelpPage(elsewhere.path());
+        QVERIFY(!built.isEmpty());
+        QVERIFY(built != QFileInfo(installed).canonicalFilePath());
+    }
+
 private:
+    static QStringList& RecordMessages()
+    {
+        static QStringList messages;
+        messages.clear();
+        MessageBoxSeam::SetAnswerer([](const std::u16string& text, const std::u16string& caption) {
+            messages << ToQString(caption) + QLatin1Char('|') + ToQString(text);
+            return int(IDYES);
+        });
+        return messages;
+    }
+
+    static void ClickLink(DialogDriver& d, const char* name)
+    {
+        auto* link = d.Find<QLabel>(name);
+        const int height = link->height();
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(std::min(6, link->width() / 2), height / 2));
+        d.Idle();
+    }
+
     std::unique_ptr<QTemporaryDir> m_profile;
     QFont m_font;
 };
