@@ -101,7 +101,7 @@ private:
 
 // A stored text is the subject's slice at its position, and never splits a
 // surrogate pair, which the engine sees as one character.
-void CheckSlice(const std::u16string& subject, int32_t position, const std::u16string& text)
+void CheckSlice(const std::u16string& subject, int32_t position, std::u16string_view text)
 {
     const auto len = static_cast<std::int64_t>(subject.size());
     CHECK(position >= 0 && position + static_cast<std::int64_t>(text.size()) <= len);
@@ -141,7 +141,7 @@ void CheckRecord(const MatchResultStore& s)
         }
     }
     if (s.m_exactMode && n > 0)
-        CHECK(n == 1 && s.m_matchPositions[0] == 0 && s.m_matchTexts[0] == subject);
+        CHECK(n == 1 && s.m_matchPositions[0] == 0 && s.Match(0).text == subject);
 
     if (s.m_currentMatch == -1) {
         CHECK(s.m_currentGroup == -1);

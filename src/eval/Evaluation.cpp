@@ -42,31 +42,6 @@ std::wregex Compile(const std::wstring& pattern, const EvaluationRequest& reques
     return expression;
 }
 
-// Appends one match with its groups from its UTF-16 offsets (see MatchFeed).
-void Record(const std::int32_t* offsets, std::size_t count, const std::u16string& subject, MatchResultStore& store)
-{
-    auto textOf = [&](std::int32_t from, std::int32_t to) {
-        return subject.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    };
-    const std::size_t groups = count / 2 - 1;
-    std::vector<std::u16string> texts;
-    std::vector<std::int32_t> positions;
-    std::vector<std::int32_t> matched;
-    texts.reserve(groups);
-    positions.reserve(groups);
-    matched.reserve(groups);
-    const auto length = static_cast<std::int32_t>(subject.size());
-    for (std::size_t i = 2; i < count; i += 2) {
-        const std::int32_t from = offsets[i];
-        const bool tookPart = from >= 0;
-        texts.push_back(tookPart ? textOf(from, offsets[i + 1]) : std::u16string());
-        positions.push_back(tookPart ? from : length);
-        matched.push_back(tookPart ? 1 : 0);
-    }
-    store.AppendMatch(textOf(offsets[0], offsets[1]), offsets[0], std::move(texts), std::move(positions),
-                      std::move(matched));
-}
-
 // Step 1: the dialog's checks before anything is compiled, subject first.
 std::optional<EvaluationOutcome> Validate(const EvaluationRequest& request, const std::u16string& pattern)
 {
@@ -150,7 +125,7 @@ private:
         m_feed.Drain([&](const std::int32_t* offsets, std::size_t count) {
             // A cancelled run ends empty; recording the rest would only delay that.
             if (!Cancelled())
-                Record(offsets, count, m_request.subject, store);
+                store.AppendMatch(m_request.subject, offsets, count);
         });
     }
 

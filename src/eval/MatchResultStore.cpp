@@ -1,21 +1,114 @@
 #include "MatchResultStore.h"
 
-void MatchResultStore::ClearVectors()
+#include <new>
+#include <utility>
+
+void* StoreArena::do_allocate(std::size_t bytes, std::size_t alignment)
 {
-    m_matchTexts.clear();
-    m_groupTexts.clear();
-    m_matchPositions.clear();
-    m_groupPositions.clear();
-    m_groupMatched.clear();
+    if (bytes >= kLargeBlock)
+        return ::operator new (bytes, std::align_val_t{alignment});
+    return m_small.allocate(bytes, alignment);
 }
 
-void MatchResultStore::SwapVectors(MatchResultStore& other)
+void StoreArena::do_deallocate(void* p, std::size_t bytes, std::size_t alignment)
 {
-    m_matchTexts.swap(other.m_matchTexts);
-    m_groupTexts.swap(other.m_groupTexts);
-    m_matchPositions.swap(other.m_matchPositions);
-    m_groupPositions.swap(other.m_groupPositions);
-    m_groupMatched.swap(other.m_groupMatched);
+    // Small blocks go back all at once, with the arena.
+    if (bytes >= kLargeBlock)
+        ::operator delete (p, bytes, std::align_val_t{alignment});
+}
+
+void* StoreArena::Upstream::do_allocate(std::size_t bytes, std::size_t alignment)
+{
+    void* p = std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    m_bytes += bytes;
+    return p;
+}
+
+void StoreArena::Upstream::do_deallocate(void* p, std::size_t bytes, std::size_t alignment)
+{
+    std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+    m_bytes -= bytes;
+}
+
+namespace {
+
+// A pmr container keeps its allocator on swap and move assignment, so the
+// containers are rebuilt in place instead: move construction takes the
+// allocator along with the memory.
+template <class T> void Exchange(T& a, T& b) noexcept
+{
+    T held(std::move(a));
+    std::destroy_at(&a);
+    std::construct_at(&a, std::move(b));
+    std::destroy_at(&b);
+    std::construct_at(&b, std::move(held));
+}
+
+template <class T> void CopyInto(std::pmr::vector<T>& to, const std::pmr::vector<T>& from)
+{
+    to.assign(from.begin(), from.end());
+}
+
+} // namespace
+
+MatchResultStore::MatchResultStore(const MatchResultStore& other)
+    : m_currentMatch(other.m_currentMatch), m_currentGroup(other.m_currentGroup), m_lastPattern(other.m_lastPattern),
+      m_lastSubject(other.m_lastSubject), m_exactMode(other.m_exactMode)
+{
+    // Element-wise, so that every copied text and vector lands in this store's arena.
+    CopyInto(m_matchTexts, other.m_matchTexts);
+    CopyInto(m_groupTexts, other.m_groupTexts);
+    CopyInto(m_matchPositions, other.m_matchPositions);
+    CopyInto(m_groupPositions, other.m_groupPositions);
+    CopyInto(m_groupMatched, other.m_groupMatched);
+}
+
+MatchResultStore::MatchResultStore(MatchResultStore&& other) noexcept : MatchResultStore()
+{
+    *this = std::move(other);
+}
+
+MatchResultStore& MatchResultStore::operator=(const MatchResultStore& other)
+{
+    if (this != &other)
+        *this = MatchResultStore(other);
+    return *this;
+}
+
+MatchResultStore& MatchResultStore::operator=(MatchResultStore&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    SwapVectors(other);
+    std::swap(m_currentMatch, other.m_currentMatch);
+    std::swap(m_currentGroup, other.m_currentGroup);
+    std::swap(m_lastPattern, other.m_lastPattern);
+    std::swap(m_lastSubject, other.m_lastSubject);
+    std::swap(m_exactMode, other.m_exactMode);
+    return *this;
+}
+
+std::size_t MatchResultStore::FootprintBytes() const
+{
+    auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return m_arena->ArenaBytes() + bytes(m_matchTexts) + bytes(m_groupTexts) + bytes(m_matchPositions) +
+           bytes(m_groupPositions) + bytes(m_groupMatched);
+}
+
+void MatchResultStore::ClearVectors()
+{
+    MatchResultStore empty;
+    SwapVectors(empty);
+}
+
+void MatchResultStore::SwapVectors(MatchResultStore& other) noexcept
+{
+    Exchange(m_matchTexts, other.m_matchTexts);
+    Exchange(m_groupTexts, other.m_groupTexts);
+    Exchange(m_matchPositions, other.m_matchPositions);
+    Exchange(m_groupPositions, other.m_groupPositions);
+    Exchange(m_groupMatched, other.m_groupMatched);
+    m_arena.swap(other.m_arena);
 }
 
 void MatchResultStore::Discard()
@@ -36,12 +129,44 @@ void MatchResultStore::SelectFirst()
     m_currentGroup = m_groupTexts.front().empty() ? -1 : 0;
 }
 
-void MatchResultStore::AppendMatch(std::u16string text, std::int32_t position, std::vector<std::u16string> groupTexts,
-                                   std::vector<std::int32_t> groupPositions, std::vector<std::int32_t> groupMatched)
+void MatchResultStore::AppendMatch(std::u16string_view subject, const std::int32_t* bounds, std::size_t boundCount)
 {
-    m_matchTexts.push_back(std::move(text));
+    auto slice = [&](std::int32_t from, std::int32_t to) {
+        return subject.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    };
+    const std::size_t groups = boundCount / 2 - 1;
+    // Each vector is built in place, so that it takes the arena as its allocator.
+    auto& texts = m_groupTexts.emplace_back();
+    auto& positions = m_groupPositions.emplace_back();
+    auto& matched = m_groupMatched.emplace_back();
+    texts.reserve(groups);
+    positions.reserve(groups);
+    matched.reserve(groups);
+    const auto length = static_cast<std::int32_t>(subject.size());
+    for (std::size_t i = 2; i < boundCount; i += 2) {
+        const std::int32_t from = bounds[i];
+        const bool tookPart = from >= 0;
+        if (tookPart)
+            texts.emplace_back(slice(from, bounds[i + 1]));
+        else
+            texts.emplace_back();
+        positions.push_back(tookPart ? from : length);
+        matched.push_back(tookPart ? 1 : 0);
+    }
+    m_matchTexts.emplace_back(slice(bounds[0], bounds[1]));
+    m_matchPositions.push_back(bounds[0]);
+}
+
+void MatchResultStore::AppendMatch(std::u16string_view text, std::int32_t position,
+                                   const std::vector<std::u16string>& groupTexts,
+                                   const std::vector<std::int32_t>& groupPositions,
+                                   const std::vector<std::int32_t>& groupMatched)
+{
+    m_matchTexts.emplace_back(text);
     m_matchPositions.push_back(position);
-    m_groupTexts.push_back(std::move(groupTexts));
-    m_groupPositions.push_back(std::move(groupPositions));
-    m_groupMatched.push_back(std::move(groupMatched));
+    auto& texts = m_groupTexts.emplace_back();
+    for (const std::u16string& t : groupTexts)
+        texts.emplace_back(t);
+    m_groupPositions.emplace_back().assign(groupPositions.begin(), groupPositions.end());
+    m_groupMatched.emplace_back().assign(groupMatched.begin(), groupMatched.end());
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,21 +19,76 @@ struct StoredSpan {
     std::int32_t End() const { return position + Length(); }
 };
 
+// Where a store's texts and vectors live. Small blocks (texts, the per-match
+// group vectors) come from a monotonic arena and are all freed at once with
+// it; large blocks, the growing top-level vectors, go to the heap and are
+// freed when the vectors outgrow them, so that growth wastes nothing.
+class StoreArena final : public std::pmr::memory_resource {
+public:
+    StoreArena() = default;
+    StoreArena(const StoreArena&) = delete;
+    StoreArena& operator=(const StoreArena&) = delete;
+
+    // Bytes taken from the heap for small blocks so far.
+    std::size_t ArenaBytes() const { return m_arenaBytes; }
+
+private:
+    static constexpr std::size_t kLargeBlock = std::size_t{16} << 10;
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    // Counts what the arena asks of the heap.
+    class Upstream final : public std::pmr::memory_resource {
+    public:
+        explicit Upstream(std::size_t& bytes) : m_bytes(bytes) {}
+
+    private:
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+        std::size_t& m_bytes;
+    };
+
+    std::size_t m_arenaBytes = 0;
+    Upstream m_upstream{m_arenaBytes};
+    std::pmr::monotonic_buffer_resource m_small{std::size_t{64} << 10, &m_upstream};
+};
+
 // The record of the last evaluation. Positions are UTF-16 code units into
 // m_lastSubject (a CR LF line break counts two); lengths are the lengths of
 // the stored texts.
+//
+// The five vectors and their texts draw from the store's own arena, which
+// travels with them: moving a store or swapping its vectors hands the arena
+// over too, so every vector always allocates from the arena it lives in.
 struct MatchResultStore {
+    template <class T> using Vector = std::pmr::vector<T>;
+    using Text = std::pmr::u16string;
+
+private:
+    std::unique_ptr<StoreArena> m_arena = std::make_unique<StoreArena>();
+
+public:
     std::int32_t m_currentMatch = -1;
     std::int32_t m_currentGroup = -1;
     std::u16string m_lastPattern;
     std::u16string m_lastSubject;
     bool m_exactMode = false;
 
-    std::vector<std::u16string> m_matchTexts;
-    std::vector<std::vector<std::u16string>> m_groupTexts;
-    std::vector<std::int32_t> m_matchPositions;
-    std::vector<std::vector<std::int32_t>> m_groupPositions;
-    std::vector<std::vector<std::int32_t>> m_groupMatched;
+    Vector<Text> m_matchTexts{m_arena.get()};
+    Vector<Vector<Text>> m_groupTexts{m_arena.get()};
+    Vector<std::int32_t> m_matchPositions{m_arena.get()};
+    Vector<Vector<std::int32_t>> m_groupPositions{m_arena.get()};
+    Vector<Vector<std::int32_t>> m_groupMatched{m_arena.get()};
+
+    MatchResultStore() = default;
+    MatchResultStore(const MatchResultStore& other);
+    MatchResultStore(MatchResultStore&& other) noexcept;
+    MatchResultStore& operator=(const MatchResultStore& other);
+    MatchResultStore& operator=(MatchResultStore&& other) noexcept;
+    ~MatchResultStore() = default;
 
     std::int32_t MatchCount() const { return static_cast<std::int32_t>(m_matchTexts.size()); }
     std::int32_t GroupCount(std::int32_t match) const
@@ -49,16 +107,21 @@ struct MatchResultStore {
         return {m_groupTexts[m][g], m_groupPositions[m][g], m_groupMatched[m][g] != 0};
     }
     bool HoldsResult() const { return !m_lastPattern.empty() && !m_lastSubject.empty(); }
+    // Heap bytes the record holds: the top-level vectors and the arena.
+    std::size_t FootprintBytes() const;
 
-    // Empties the five vectors; indices and the recorded run stay.
+    // Empties the five vectors and frees their arena; indices and the recorded run stay.
     void ClearVectors();
-    // Exchanges the five vectors with another store's.
-    void SwapVectors(MatchResultStore& other);
+    // Exchanges the five vectors, with the arena they live in, with another store's.
+    void SwapVectors(MatchResultStore& other) noexcept;
     // Forgets everything but the mode: what an edit of the boxes does.
     void Discard();
     void ClearIndices() { m_currentMatch = m_currentGroup = -1; }
     // First match and its first group, or nothing when there is no match.
     void SelectFirst();
-    void AppendMatch(std::u16string text, std::int32_t position, std::vector<std::u16string> groupTexts,
-                     std::vector<std::int32_t> groupPositions, std::vector<std::int32_t> groupMatched);
+    // One match from its bounds in the subject: start and end of the match,
+    // then of each group, a start of -1 for a group that took no part.
+    void AppendMatch(std::u16string_view subject, const std::int32_t* bounds, std::size_t boundCount);
+    void AppendMatch(std::u16string_view text, std::int32_t position, const std::vector<std::u16string>& groupTexts,
+                     const std::vector<std::int32_t>& groupPositions, const std::vector<std::int32_t>& groupMatched);
 };

@@ -1,3 +1,4 @@
+#include "TestText.h"
 #include "eval/Evaluation.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST(StackGuard, DeepRecursionBecomesAnErrorNotACrash)
     // The program goes on: the next evaluation works.
     r = Evaluate({u"x+", u"axxb", 0, false, false, false}, store, small);
     EXPECT_EQ(r.outcome, EvaluationOutcome::Completed);
-    EXPECT_EQ(store.m_matchTexts, std::vector<std::u16string>{u"xx"});
+    EXPECT_EQ(MatchTexts(store), std::vector<std::u16string>{u"xx"});
 }
 
 TEST(StackGuard, DefaultStackCarriesLongSubjects)

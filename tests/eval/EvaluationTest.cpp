@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace rc = std::regex_constants;
 
 namespace {
@@ -53,7 +55,7 @@ TEST(Whitespace, RemovedEverywhereBeforeCompiling)
     EvaluationResult r = Evaluate(request, store);
     EXPECT_EQ(r.offeredPattern, u"ab");
     EXPECT_EQ(store.m_lastPattern, u"ab");
-    EXPECT_EQ(store.m_matchPositions, std::vector<int32_t>{1});
+    EXPECT_EQ(MatchPositions(store), std::vector<int32_t>{1});
 
     // 'a\ b' becomes 'a\b': a word boundary between a and b never holds.
     request = Search(u"a\\ b", u"ab");
@@ -113,6 +115,44 @@ TEST(Record, SearchingTwiceGivesTheSameStore)
     EXPECT_EQ(second.m_groupPositions, first.m_groupPositions);
     EXPECT_EQ(second.m_currentMatch, 0);
     EXPECT_EQ(second.m_currentGroup, 0);
+}
+
+// Texts long enough to leave the strings' own buffers live in the store's
+// arena; every way of handing a record over must take the arena along, or
+// the sanitizers see the texts freed under the new owner.
+TEST(Record, TheArenaTravelsWithTheVectors)
+{
+    const std::u16string word = u"abcdefghijklmnopqrstuvwxyz";
+    const std::u16string subject = word + u"1 " + word + u"2";
+    const std::vector<std::u16string> expected{word + u"1", word + u"2"};
+    auto fresh = [&] {
+        MatchResultStore s;
+        Evaluate(Search(u"([a-z]+)([0-9])", subject), s);
+        return s;
+    };
+
+    MatchResultStore a = fresh();
+    {
+        MatchResultStore b = fresh();
+        a.SwapVectors(b);
+        b.AppendMatch(subject, std::array<std::int32_t, 6>{0, 27, 0, 26, 26, 27}.data(), 6);
+    }
+    a.AppendMatch(u"z", 0, {u"z"}, {0}, {1}); // grows the vectors after their old owner is gone
+    EXPECT_EQ(a.MatchCount(), 3);
+    EXPECT_EQ(a.Group(1, 0).text, word);
+
+    MatchResultStore moved = std::move(a);
+    MatchResultStore copied = moved;
+    a = fresh(); // a moved-from store is usable again
+    moved = MatchResultStore();
+    EXPECT_EQ(MatchTexts(a), expected);
+    EXPECT_EQ(copied.MatchCount(), 3);
+    EXPECT_EQ(copied.Match(1).text, expected[1]);
+    EXPECT_EQ(copied.Group(0, 1).text, u"1");
+
+    copied.ClearVectors();
+    EXPECT_EQ(copied.MatchCount(), 0);
+    EXPECT_EQ(copied.FootprintBytes(), 0u);
 }
 
 TEST(Errors, ThreeLineTextForEveryCode)
@@ -192,9 +232,9 @@ TEST(Grammars, TableFollowsTheLanguageList)
     // A grep pattern splits alternatives at line feeds; BRE takes '+' literally.
     MatchResultStore store;
     Evaluate({u"a+", u"aa+", 1, false, false, false}, store);
-    EXPECT_EQ(store.m_matchTexts, std::vector<std::u16string>{u"a+"});
+    EXPECT_EQ(MatchTexts(store), std::vector<std::u16string>{u"a+"});
     Evaluate({u"a+", u"aa+", 2, false, false, false}, store);
-    EXPECT_EQ(store.m_matchTexts, std::vector<std::u16string>{u"aa"});
+    EXPECT_EQ(MatchTexts(store), std::vector<std::u16string>{u"aa"});
 }
 
 } // namespace

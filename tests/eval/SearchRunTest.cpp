@@ -39,7 +39,7 @@ TEST_P(RunTable, StoresTheMatchesInOrder)
     ASSERT_EQ(r.outcome, EvaluationOutcome::Completed);
     std::vector<Found> got;
     for (int i = 0; i < store.MatchCount(); ++i)
-        got.push_back({store.m_matchTexts[i], store.m_matchPositions[i]});
+        got.push_back({std::u16string(store.Match(i).text), store.Match(i).position});
     EXPECT_EQ(got, c.matches);
 }
 
@@ -87,7 +87,7 @@ std::vector<std::vector<Group>> GroupsOf(const MatchResultStore& s)
     for (int i = 0; i < s.MatchCount(); ++i) {
         std::vector<Group> one;
         for (int g = 0; g < s.GroupCount(i); ++g)
-            one.push_back({s.m_groupTexts[i][g], s.m_groupPositions[i][g], s.m_groupMatched[i][g]});
+            one.push_back({std::u16string(s.Group(i, g).text), s.Group(i, g).position, s.Group(i, g).matched});
         all.push_back(one);
     }
     return all;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "eval/MatchResultStore.h"
+
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable UTF-16 texts in failure traces.
 inline std::string Narrow(const std::u16string& s)
@@ -18,4 +22,20 @@ inline std::string Narrow(const std::u16string& s)
             out += "\\u{" + std::to_string(static_cast<unsigned>(c)) + "}";
     }
     return out;
+}
+
+// The store's match texts and positions as plain values, for comparisons.
+inline std::vector<std::u16string> MatchTexts(const MatchResultStore& store)
+{
+    std::vector<std::u16string> texts;
+    for (std::int32_t m = 0; m < store.MatchCount(); ++m)
+        texts.emplace_back(store.Match(m).text);
+    return texts;
+}
+inline std::vector<std::int32_t> MatchPositions(const MatchResultStore& store)
+{
+    std::vector<std::int32_t> positions;
+    for (std::int32_t m = 0; m < store.MatchCount(); ++m)
+        positions.push_back(store.Match(m).position);
+    return positions;
 }

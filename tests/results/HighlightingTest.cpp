@@ -277,7 +277,7 @@ std::pair<int32_t, int32_t> Stretch(const MatchResultStore& store, int32_t k, bo
     const RichEditPositionMap box(store.m_lastSubject);
     const auto uk = static_cast<std::size_t>(k);
     std::pair<int32_t, int32_t> stretch{INT32_MAX, INT32_MIN};
-    auto add = [&](int32_t position, const std::u16string& text) {
+    auto add = [&](int32_t position, std::u16string_view text) {
         const int32_t start = box(position), end = box(position + static_cast<int32_t>(text.size()));
         if (start < end)
             stretch = {std::min(stretch.first, start), std::max(stretch.second, end)};
