@@ -521,10 +521,9 @@ std::u16string SwapAsciiCase(std::u16string s)
 }
 
 // An entry as it comes back from storage: every line break a CR LF, a lone
-// CR or LF included, and the text cut at a NUL.
+// CR or LF included; a NUL is kept.
 std::u16string Reloaded(std::u16string_view entry)
 {
-    entry = entry.substr(0, entry.find(u'\0'));
     std::u16string out;
     for (std::size_t i = 0; i < entry.size(); ++i) {
         if (entry[i] != u'\r' && entry[i] != u'\n') {
@@ -542,22 +541,16 @@ void CheckRecentList(const std::vector<std::u16string>& entries)
 {
     const std::u16string stored = EncodeRecentExpressions(entries);
     const std::vector<std::u16string> loaded = DecodeRecentExpressions(stored);
-    // A NUL ends the list there; before it every entry comes back as one entry.
+    // Every entry comes back as one entry, NULs and all.
     std::vector<std::u16string> expected;
-    bool cut = false;
-    for (const std::u16string& entry : entries) {
-        cut = entry.find(u'\0') != std::u16string::npos;
-        if (std::u16string e = Reloaded(entry); !cut || !e.empty())
-            expected.push_back(std::move(e));
-        if (cut)
-            break;
-    }
+    for (const std::u16string& entry : entries)
+        expected.push_back(Reloaded(entry));
     CHECK(loaded == expected);
     // Once loaded, a list survives further saves unchanged.
     const std::u16string restored = EncodeRecentExpressions(loaded);
     CHECK(DecodeRecentExpressions(restored) == loaded);
-    if (!cut)
-        CHECK(restored == stored);
+    CHECK(restored == stored);
+    CHECK(MergeRecentExpressions(loaded, loaded, loaded) == loaded);
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int j = FindEntryIgnoringCase(entries, entries[i]);

@@ -100,7 +100,14 @@ QListWidget* CListBox::list() const
 
 QString CListBox::DisplayText(const QString& entry)
 {
+    // Laying out a line of millions of characters takes minutes and
+    // gigabytes; nobody reads past the first few hundred anyway.
+    constexpr qsizetype kShownLength = 500;
     QString shown = entry;
+    if (entry.size() > kShownLength) {
+        const qsizetype cut = entry.at(kShownLength - 1).isHighSurrogate() ? kShownLength - 1 : kShownLength;
+        shown = entry.left(cut) + QChar(u'\u2026');
+    }
     shown.replace(QStringLiteral("\r\n"), QStringLiteral(u"\u21B5"));
     shown.replace(QChar(u'\r'), QStringLiteral(u"\u21B5"));
     shown.replace(QChar(u'\n'), QStringLiteral(u"\u21B5"));

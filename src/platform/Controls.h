@@ -55,7 +55,7 @@ private:
 };
 
 // Entries keep their text exactly; the list shows line breaks as a mark so
-// that each entry stays on one line.
+// that each entry stays on one line, and a long entry's start only.
 class CListBox : public CWnd {
 public:
     int AddString(const std::u16string& text);

@@ -1,36 +1,33 @@
 // The dialog's recent list: adding, the four buttons, and the profile.
 #include "platform/MessageBox.h"
+#include "recent/ProfileFile.h"
 #include "recent/RecentExpressions.h"
 #include "ui/CGlyphwickDlg.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSettings>
 
 namespace {
 
-const QString kRecentKey = QStringLiteral("AppData/RecentExpressions");
-
-} // namespace
-
-namespace {
-
-std::vector<std::u16string> Entries(const CListBox& list)
-{
-    std::vector<std::u16string> entries;
-    entries.reserve(static_cast<std::size_t>(list.GetCount()));
-    for (int i = 0; i < list.GetCount(); ++i)
-        entries.push_back(list.GetText(i));
-    return entries;
-}
+constexpr std::string_view kSection = "AppData";
+constexpr std::string_view kKey = "RecentExpressions";
 
 } // namespace
 
 void CGlyphwickDlg::AddRecentExpression(const std::u16string& pattern)
 {
-    if (FindEntryIgnoringCase(Entries(m_recentList), pattern) == -1)
+    if (FindEntry(RecentEntries(), pattern) == -1)
         m_recentList.AddString(pattern);
+}
+
+std::vector<std::u16string> CGlyphwickDlg::RecentEntries() const
+{
+    std::vector<std::u16string> entries;
+    entries.reserve(static_cast<std::size_t>(m_recentList.GetCount()));
+    for (int i = 0; i < m_recentList.GetCount(); ++i)
+        entries.push_back(m_recentList.GetText(i));
+    return entries;
 }
 
 void CGlyphwickDlg::OnBnClickedRecentUse()
@@ -46,8 +43,11 @@ void CGlyphwickDlg::OnBnClickedRecentCopy()
     const int index = m_recentList.GetCurSel();
     if (index == -1)
         return;
+    // Other programs on this platform expect LF line breaks.
+    QString text = ToQString(m_recentList.GetText(index));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     auto* data = new QMimeData;
-    data->setText(ToQString(m_recentList.GetText(index)));
+    data->setText(text);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -73,21 +73,21 @@ void CGlyphwickDlg::OnUpdateRecentCommands(CCmdUI* cmdUI)
     cmdUI->Enable(m_recentList.GetCount() > 0);
 }
 
-void CGlyphwickDlg::LoadRecentExpressions()
+void CGlyphwickDlg::LoadRecentExpressions(const ProfileValues& profile)
 {
-    QSettings settings;
-    const QVariant value = settings.value(kRecentKey);
-    // Anything but a string (a junk file can make a list of it) counts as unreadable.
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
+    // Anything but a text (a junk file can make a list of it) counts as unreadable.
+    const std::optional<std::u16string> stored = profile.Get(kSection, kKey);
+    if (!stored)
         return;
-    for (const std::u16string& entry : DecodeRecentExpressions(ToU16(value.toString())))
+    m_recentLoaded = DecodeRecentExpressions(*stored);
+    for (const std::u16string& entry : m_recentLoaded)
         m_recentList.AddString(entry);
 }
 
-void CGlyphwickDlg::SaveRecentExpressions()
+void CGlyphwickDlg::StoreRecentExpressions(ProfileValues& profile, const std::vector<std::u16string>& entries) const
 {
-    QSettings settings;
-    settings.setValue(kRecentKey, ToQString(EncodeRecentExpressions(Entries(m_recentList))));
-    // A profile that cannot be written must not keep the dialog from closing.
-    settings.sync();
+    const std::optional<std::u16string> stored = profile.Get(kSection, kKey);
+    const std::vector<std::u16string> onDisk =
+        stored ? DecodeRecentExpressions(*stored) : std::vector<std::u16string>();
+    profile.Set(kSection, kKey, EncodeRecentExpressions(MergeRecentExpressions(onDisk, m_recentLoaded, entries)));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <locale.h>
+#include <unordered_set>
 #include <utility>
 #include <wctype.h>
 
@@ -80,20 +81,27 @@ bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
 
 std::u16string EncodeRecentExpressions(const std::vector<std::u16string>& entries)
 {
+    std::size_t size = 0;
+    for (const std::u16string& entry : entries)
+        size += entry.size() + 1;
     std::u16string out;
+    out.reserve(size);
     for (const std::u16string& entry : entries) {
-        for (std::size_t i = 0; i < entry.size(); ++i) {
-            char16_t c = entry[i];
-            if (c == kCr && i + 1 < entry.size() && entry[i + 1] == kLf) {
-                out += kCr;
-                ++i;
-            } else if (c == kLf) {
-                // A bare LF would end the entry on load; as a lone CR it comes
-                // back as CR LF, which is the line break the editor uses anyway.
-                out += kCr;
-            } else {
-                out += c;
-            }
+        std::u16string_view rest = entry;
+        while (!rest.empty()) {
+            std::size_t brk = 0;
+            while (brk < rest.size() && rest[brk] != kCr && rest[brk] != kLf)
+                ++brk;
+            if (brk == rest.size())
+                brk = std::u16string_view::npos;
+            out.append(rest.substr(0, brk));
+            if (brk == std::u16string_view::npos)
+                break;
+            // A bare LF would end the entry on load; as a lone CR it comes
+            // back as CR LF, which is the line break the editor uses anyway.
+            out += kCr;
+            const bool crLf = rest[brk] == kCr && brk + 1 < rest.size() && rest[brk + 1] == kLf;
+            rest.remove_prefix(brk + (crLf ? 2 : 1));
         }
         out += kLf;
     }
@@ -102,34 +110,26 @@ std::u16string EncodeRecentExpressions(const std::vector<std::u16string>& entrie
 
 std::vector<std::u16string> DecodeRecentExpressions(std::u16string_view text)
 {
-    if (std::size_t nul = text.find(u'\0'); nul != std::u16string_view::npos)
-        text = text.substr(0, nul);
-
     std::vector<std::u16string> entries;
-    std::u16string current;
-    for (char16_t c : text) {
-        if (c == kLf) {
-            entries.push_back(std::move(current));
-            current.clear();
+    while (!text.empty()) {
+        const std::size_t lf = text.find(kLf);
+        const std::u16string_view entry = text.substr(0, lf);
+        // An entry holds no LF, so every CR in it is a lone one.
+        if (entry.find(kCr) == std::u16string_view::npos) {
+            entries.emplace_back(entry);
         } else {
-            current += c;
+            std::u16string mended;
+            mended.reserve(entry.size() + 8);
+            for (char16_t c : entry) {
+                mended += c;
+                if (c == kCr)
+                    mended += kLf;
+            }
+            entries.push_back(std::move(mended));
         }
-    }
-    if (!current.empty())
-        entries.push_back(std::move(current));
-
-    // An entry holds no LF, so every CR in it is a lone one.
-    for (std::u16string& entry : entries) {
-        if (entry.find(kCr) == std::u16string::npos)
-            continue;
-        std::u16string mended;
-        mended.reserve(entry.size());
-        for (char16_t c : entry) {
-            mended += c;
-            if (c == kCr)
-                mended += kLf;
-        }
-        entry = std::move(mended);
+        if (lf == std::u16string_view::npos)
+            break;
+        text.remove_prefix(lf + 1);
     }
     return entries;
 }
@@ -140,4 +140,31 @@ int FindEntryIgnoringCase(const std::vector<std::u16string>& entries, std::u16st
         if (EqualIgnoringCase(entries[i], text))
             return static_cast<int>(i);
     return -1;
+}
+
+int FindEntry(const std::vector<std::u16string>& entries, std::u16string_view text)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::u16string> MergeRecentExpressions(const std::vector<std::u16string>& onDisk,
+                                                   const std::vector<std::u16string>& loaded,
+                                                   const std::vector<std::u16string>& current)
+{
+    using Set = std::unordered_set<std::u16string_view>;
+    const Set before(loaded.begin(), loaded.end());
+    const Set now(current.begin(), current.end());
+    std::vector<std::u16string> merged;
+    merged.reserve(onDisk.size() + current.size());
+    for (const std::u16string& entry : onDisk)
+        if (now.contains(entry) || !before.contains(entry))
+            merged.push_back(entry);
+    Set present(merged.begin(), merged.end());
+    for (const std::u16string& entry : current)
+        if (!before.contains(entry) && present.insert(entry).second)
+            merged.push_back(entry);
+    return merged;
 }

@@ -5,6 +5,7 @@
 #include "eval/RegexTables.h"
 #include "help/HelpPage.h"
 #include "platform/StaticControls.h"
+#include "recent/Session.h"
 #include "results/Highlighting.h"
 
 #include <QAbstractButton>
@@ -174,7 +175,7 @@ bool CGlyphwickDlg::OnInitDialog()
     m_exactMatchButton.SetFont(m_actionFont);
     m_searchButton.SetFont(m_actionFont);
 
-    LoadRecentExpressions();
+    LoadProfile();
 
     if (m_toolTip.Create(this)) {
         m_toolTip.AddTool(m_ignoreWhitespaceCheck.widget(),
@@ -187,6 +188,7 @@ bool CGlyphwickDlg::OnInitDialog()
     m_store.m_currentMatch = -1;
     m_languageCombo.SetCurSel(0);
     m_highlightMatchesCheck.SetCheck(BST_CHECKED);
+    RestoreSession();
 
     // The user's first wish is to type a pattern.
     if (m_patternEdit.widget())

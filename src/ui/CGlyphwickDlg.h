@@ -11,6 +11,8 @@
 #include <QIcon>
 
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@
 class CancelToken;
 class RunProgress;
 struct EvaluationResult;
+class ProfileValues;
+struct Session;
 class SubjectHighlightLayout;
 struct SubjectHighlights;
 
@@ -32,8 +36,18 @@ public:
     void DoDataExchange(CDataExchange* exchange) override;
     ControlColours OnCtlColor(int id) override;
 
-    // Writes the recent list to the profile; every way the dialog ends comes here.
-    void SaveRecentExpressions();
+    // Reads the profile once at start: the recent list now, the session once
+    // the controls have their defaults (RestoreSession).
+    void LoadProfile();
+    // Writes the recent list and the session; every way the dialog ends comes here.
+    void SaveProfile();
+
+    // Keeps a further setting with the session under key (letters, digits,
+    // '.', '_', '-'): restore gets the stored text once (at once when the
+    // profile has been read already; never when nothing usable is stored),
+    // and save gives the text to store on every way out.
+    void KeepInSession(std::string key, std::function<std::u16string()> save,
+                       std::function<void(const std::u16string&)> restore);
 
     // Evaluation
     void OnBnClickedExactMatch();
@@ -74,7 +88,13 @@ public:
     void OnBnClickedRecentRemove();
     void OnBnClickedRecentClearAll();
     void OnUpdateRecentCommands(CCmdUI* cmdUI);
-    void LoadRecentExpressions();
+    void LoadRecentExpressions(const ProfileValues& profile);
+    void StoreRecentExpressions(ProfileValues& profile, const std::vector<std::u16string>& entries) const;
+    std::vector<std::u16string> RecentEntries() const;
+
+    // Session
+    void RestoreSession();
+    Session CurrentSession() const;
 
     const MatchResultStore& Store() const { return m_store; }
 
@@ -132,6 +152,17 @@ private:
     CToolTipCtrl m_toolTip;
     std::array<CStatic, 5> m_legends;
     MatchResultStore m_store;
+    // The list as read at start, so that a save can tell what this copy changed.
+    std::vector<std::u16string> m_recentLoaded;
+    std::unique_ptr<Session> m_storedSession; // until restored
+    struct SessionExtra {
+        std::string key;
+        std::function<std::u16string()> save;
+    };
+    std::vector<SessionExtra> m_sessionExtras;
+    std::map<std::string, std::function<void(const std::u16string&)>> m_pendingRestores;
+    std::map<std::string, std::u16string> m_storedExtras;
+    bool m_profileRead = false;
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;
 

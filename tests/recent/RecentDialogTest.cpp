@@ -1,10 +1,12 @@
 #include "DialogDriver.h"
 
+#include "app/SignalClose.h"
 #include "platform/MessageBox.h"
 #include "recent/RecentExpressions.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
@@ -16,8 +18,11 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +141,42 @@ quint64 HandledSignals(qint64 pid)
     return handled;
 }
 
+// What the code under test writes to standard error meanwhile.
+class StderrCapture {
+public:
+    StderrCapture() : m_file(std::tmpfile()), m_saved(::dup(2))
+    {
+        std::fflush(stderr);
+        ::dup2(::fileno(m_file), 2);
+    }
+    ~StderrCapture()
+    {
+        Stop();
+        std::fclose(m_file);
+    }
+    QString Text()
+    {
+        Stop();
+        QFile file;
+        file.open(::fileno(m_file), QIODevice::ReadOnly);
+        file.seek(0);
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    void Stop()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    FILE* m_file;
+    int m_saved;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ExitWay)
@@ -160,7 +201,14 @@ private slots:
         });
     }
 
-    void cleanup() { MessageBoxSeam::SetAnswerer({}); }
+    void cleanup()
+    {
+        MessageBoxSeam::SetAnswerer({});
+        if (!m_mounted.isEmpty())
+            ::umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
+        m_mounted.clear();
+        m_profileFolder.clear();
+    }
 
     void evaluatedPatternsAreAddedOnce_data()
     {
@@ -168,11 +216,15 @@ private slots:
         QTest::addColumn<bool>("ignoreWhitespace");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("same twice") << QStringList{"abc", "abc"} << false << QStringList{"abc"};
-        QTest::newRow("differs in case only") << QStringList{"ABC", "abc"} << false << QStringList{"ABC"};
+        // Case changes a pattern's meaning: each pair is two patterns.
+        QTest::newRow("digit, not digit")
+            << QStringList{"\\d+", "\\D+", "\\d+"} << false << QStringList{"\\d+", "\\D+"};
+        QTest::newRow("lower, upper range") << QStringList{"[a-z]", "[A-Z]"} << false << QStringList{"[a-z]", "[A-Z]"};
+        QTest::newRow("boundary, not boundary") << QStringList{"\\b", "\\B"} << false << QStringList{"\\b", "\\B"};
         QTest::newRow("accented letter") << QStringList{u"\u00C9t\u00E9"_qs, u"\u00E9T\u00C9"_qs} << false
-                                         << QStringList{u"\u00C9t\u00E9"_qs};
+                                         << QStringList{u"\u00C9t\u00E9"_qs, u"\u00E9T\u00C9"_qs};
         QTest::newRow("kept in order, not moved")
-            << QStringList{"x", "y", "z", "x", "Y"} << false << QStringList{"x", "y", "z"};
+            << QStringList{"x", "y", "z", "x", "y"} << false << QStringList{"x", "y", "z"};
         QTest::newRow("empty and invalid too") << QStringList{"", "(", "", "("} << false << QStringList{"", "("};
         QTest::newRow("whitespace ignored") << QStringList{"a b", "ab", "a\tb"} << true << QStringList{"ab"};
         QTest::newRow("whitespace kept") << QStringList{"a b", "ab"} << false << QStringList{"a b", "ab"};
@@ -199,7 +251,7 @@ private slots:
         Evaluate(d, QStringLiteral("y"));
         Select(d, 1);
         Evaluate(d, QStringLiteral("z"));
-        Evaluate(d, QStringLiteral("X"));
+        Evaluate(d, QStringLiteral("x"));
         QCOMPARE(Entries(d), (QStringList{"x", "y", "z"}));
         QCOMPARE(SelectedRow(d), 1);
     }
@@ -237,6 +289,7 @@ private slots:
         QCOMPARE(Entries(d), (QStringList{"a\r\nb", "b", "("}));
     }
 
+    // The entry keeps CR LF; the clipboard gets this platform's LF.
     void copyPutsTheEntryOnTheClipboardAsPlainText()
     {
         DialogDriver d;
@@ -247,8 +300,8 @@ private slots:
         Select(d, 0);
         d.Click("IDC_RECENT_COPY");
         const QString copied = QGuiApplication::clipboard()->text();
-        QCOMPARE(copied, QString::fromUtf16(u"a\r\nb"));
-        QCOMPARE(copied.size(), 4);
+        QCOMPARE(copied, QString::fromUtf16(u"a\nb"));
+        QCOMPARE(Entries(d).first(), QString::fromUtf16(u"a\r\nb"));
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
 
         Select(d, 1);
@@ -417,6 +470,189 @@ private slots:
         QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\na\rb\ny\n"));
     }
 
+    // A nearly full disk: the save fails, and the profile stays as it was.
+    void aFullDiskKeepsThePreviousProfile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a 64 KiB tmpfs; the core's file-size limit test covers short writes");
+        const QString small = m_dir->filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(small));
+        if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        m_mounted = small;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, small);
+        m_profileFolder = small;
+        QStringList entries;
+        for (int i = 0; i < 2500; ++i)
+            entries << QStringLiteral("pattern-%1").arg(i, 5, 10, QChar(u'0'));
+        WriteProfile("[AppData]\nRecentExpressions=" + Encoded(entries).replace(QChar(u'\n'), "\\n").toUtf8() + "\n");
+        QFile file(ProfileFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(before.size() > 30000);
+
+        StderrCapture errors;
+        {
+            DialogDriver d;
+            QCOMPARE(Entries(d).size(), 2500);
+            // Pasted: the session makes the profile bigger still.
+            QGuiApplication::clipboard()->setText(QString(20000, QChar(u's')));
+            auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+            subject->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(subject, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(subject->toPlainText().size(), 20000);
+            Evaluate(d, QStringLiteral("added"));
+            Leave(d, ExitWay::CloseBox);
+        }
+        QVERIFY2(errors.Text().contains(QStringLiteral("not saved")), qPrintable(errors.Text()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(QFileInfo(ProfileFile()).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // A 200 MB entry opens at once, shows its start, and keeps every character.
+    void aHugeEntryIsShownShortenedAndKeptWhole()
+    {
+        const qsizetype huge = 200'000'000;
+        QByteArray bytes = "[AppData]\nRecentExpressions=first\\n";
+        bytes.reserve(huge + 100);
+        bytes += QByteArray(huge, 'h');
+        bytes += "\\nlast\\n\n";
+        WriteProfile(bytes);
+        bytes.clear();
+        bytes.squeeze();
+        {
+            DialogDriver d;
+            auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
+            QCOMPARE(list->count(), 3);
+            const QString shown = list->item(1)->text();
+            QCOMPARE(shown.size(), 501);
+            QVERIFY(shown.endsWith(QChar(u'\u2026')));
+            QCOMPARE(list->item(1)->data(Qt::UserRole).toString().size(), huge);
+            QCOMPARE(list->item(2)->text(), QStringLiteral("last"));
+            list->scrollToBottom();
+            list->viewport()->grab(); // lays out and paints what shows
+            Evaluate(d, QStringLiteral("added"));
+            Leave(d, ExitWay::CloseBox);
+        }
+        DialogDriver reopened;
+        const QStringList entries = Entries(reopened);
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[1].size(), huge);
+        QCOMPARE(entries[1].count(QChar(u'h')), huge);
+        QCOMPARE(entries.last(), QStringLiteral("added"));
+    }
+
+    // A lock that can never be taken: closing gives up after a while, says so, and writes nothing.
+    void aLockFolderDoesNotKeepTheDialogOpen()
+    {
+        SeedProfile(Encoded({"x"}));
+        QVERIFY(QDir().mkpath(ProfileFile() + QStringLiteral(".lock")));
+        StderrCapture errors;
+        DialogDriver d;
+        Evaluate(d, QStringLiteral("y"));
+        QElapsedTimer clock;
+        clock.start();
+        Leave(d, ExitWay::Escape);
+        QVERIFY(clock.elapsed() < 30000);
+        QVERIFY2(errors.Text().contains(QStringLiteral("lock")), qPrintable(errors.Text()));
+        QSettings stored(ProfileFile(), QSettings::IniFormat);
+        QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\n"));
+    }
+
+    // SIGTERM with the Clear All question up: the question counts as No, the
+    // list is saved as it stands, and the dialog ends.
+    void aSignalAnswersTheQuestionNoAndEnds()
+    {
+        MessageBoxSeam::SetAnswerer({});
+        DialogDriver d;
+        CloseOnSignals(d.dialog());
+        Evaluate(d, QStringLiteral("x"));
+        Evaluate(d, QStringLiteral("y"));
+
+        bool signalled = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QElapsedTimer clock;
+        clock.start();
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && !signalled) {
+                signalled = true;
+                ::kill(::getpid(), SIGTERM);
+            } else if (box && clock.elapsed() > 5000) {
+                // The question outlived the signal; a user then answers Yes.
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            }
+        });
+        poll.start();
+        d.Click("IDC_RECENT_CLEAR_ALL");
+        poll.stop();
+
+        QVERIFY(signalled);
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!d.dialog().isVisible());
+        QCOMPARE(Entries(d), (QStringList{"x", "y"}));
+        QSettings stored(ProfileFile(), QSettings::IniFormat);
+        QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\ny\n"));
+    }
+
+    void aSymlinkedProfile_data()
+    {
+        QTest::addColumn<bool>("toFifo");
+        QTest::newRow("to a file") << false;
+        QTest::newRow("to a FIFO") << true;
+    }
+
+    // Written through to a regular file; a FIFO is neither read nor replaced.
+    void aSymlinkedProfile()
+    {
+        QFETCH(bool, toFifo);
+        const QString target = m_dir->filePath(QStringLiteral("elsewhere"));
+        if (toFifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else {
+            QSettings seed(target, QSettings::IniFormat);
+            seed.setValue(kRecentKey, QStringLiteral("s\n"));
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(ProfileFile()).path()));
+        QVERIFY(QFile::link(target, ProfileFile()));
+
+        StderrCapture errors;
+        {
+            DialogDriver d;
+            QCOMPARE(Entries(d), toFifo ? QStringList() : QStringList{"s"});
+            Evaluate(d, QStringLiteral("added"));
+            Leave(d, ExitWay::CloseBox);
+        }
+        QVERIFY(QFileInfo(ProfileFile()).isSymLink());
+        if (toFifo) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+            QVERIFY2(errors.Text().contains(QStringLiteral("not a regular file")), qPrintable(errors.Text()));
+        } else {
+            QSettings stored(target, QSettings::IniFormat);
+            QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("s\nadded\n"));
+        }
+    }
+
+    // Stored by the earlier rule, a NUL ended the list on load; now the entry
+    // and every later one come back, and survive the next save.
+    void aNulInsideAnEntryLosesNothing()
+    {
+        const QString withNul = QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd");
+        SeedProfile(Encoded({"first", withNul, "after", "last"}));
+        {
+            DialogDriver d;
+            QCOMPARE(Entries(d), (QStringList{"first", withNul, "after", "last"}));
+            Leave(d, ExitWay::CloseBox);
+        }
+        DialogDriver reopened;
+        QCOMPARE(Entries(reopened), (QStringList{"first", withNul, "after", "last"}));
+    }
+
     void awkwardEntriesSurviveAReload_data()
     {
         QTest::addColumn<QString>("entry");
@@ -444,27 +680,53 @@ private slots:
         QCOMPARE(Entries(second), entries);
     }
 
-    void lastDialogToCloseDecides_data()
+    void twoCopiesKeepEachOthersWork_data()
     {
         QTest::addColumn<bool>("firstClosesFirst");
-        QTest::newRow("first, then second") << true;
-        QTest::newRow("second, then first") << false;
+        QTest::addColumn<bool>("firstRemoves");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("first, then second") << true << false << QStringList{"s", "t", "a1", "b1", "b2"};
+        QTest::newRow("second, then first") << false << false << QStringList{"s", "t", "b1", "b2", "a1"};
+        QTest::newRow("first removes, closes first") << true << true << QStringList{"t", "a1", "b1", "b2"};
+        QTest::newRow("first removes, closes last") << false << true << QStringList{"t", "b1", "b2", "a1"};
     }
 
-    void lastDialogToCloseDecides()
+    void twoCopiesKeepEachOthersWork()
     {
         QFETCH(bool, firstClosesFirst);
-        SeedProfile(Encoded({"s"}));
+        QFETCH(bool, firstRemoves);
+        QFETCH(QStringList, stored);
+        SeedProfile(Encoded({"s", "t"}));
         DialogDriver a;
         DialogDriver b;
         Evaluate(a, QStringLiteral("a1"));
         Evaluate(b, QStringLiteral("b1"));
         Evaluate(b, QStringLiteral("b2"));
+        if (firstRemoves) {
+            Select(a, 0);
+            m_answer = IDYES;
+            a.Click("IDC_RECENT_REMOVE");
+        }
         Leave(firstClosesFirst ? a : b, ExitWay::CloseBox);
         Leave(firstClosesFirst ? b : a, ExitWay::CloseBox);
 
         DialogDriver reopened;
-        QCOMPARE(Entries(reopened), firstClosesFirst ? (QStringList{"s", "b1", "b2"}) : (QStringList{"s", "a1"}));
+        QCOMPARE(Entries(reopened), stored);
+    }
+
+    // A copy that changed nothing wipes nothing another copy added.
+    void anIdleCopyKeepsTheOthersEntries()
+    {
+        SeedProfile(Encoded({"s"}));
+        DialogDriver idle;
+        {
+            DialogDriver busy;
+            Evaluate(busy, QStringLiteral("fromB"));
+            Leave(busy, ExitWay::Escape);
+        }
+        Leave(idle, ExitWay::CloseBox);
+        DialogDriver reopened;
+        QCOMPARE(Entries(reopened), (QStringList{"s", "fromB"}));
     }
 
     void opensWhateverTheProfileHolds_data()
@@ -618,8 +880,8 @@ private slots:
 private:
     QString ProfileFile() const
     {
-        return m_dir->path() + QStringLiteral("/Glyphwick/") + QCoreApplication::applicationName() +
-               QStringLiteral(".conf");
+        return (m_profileFolder.isEmpty() ? m_dir->path() : m_profileFolder) + QStringLiteral("/Glyphwick/") +
+               QCoreApplication::applicationName() + QStringLiteral(".conf");
     }
 
     void SeedProfile(const QString& stored)
@@ -639,6 +901,8 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_profileFolder; // when not m_dir
+    QString m_mounted;
     QList<Question> m_questions;
     int m_answer = IDNO;
 };

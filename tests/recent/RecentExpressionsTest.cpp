@@ -46,7 +46,7 @@ TEST(RecentCodec, RoundTripKeepsEveryEntryAndMendsLineBreaksToCrLf)
     }
 }
 
-TEST(RecentCodec, DecodesTextWrittenWithoutTheCrMendAndStopsAtNul)
+TEST(RecentCodec, DecodesTextWrittenWithoutTheCrMendAndKeepsNul)
 {
     using namespace std::string_literals;
     struct Case {
@@ -62,14 +62,62 @@ TEST(RecentCodec, DecodesTextWrittenWithoutTheCrMendAndStopsAtNul)
         {u"a\nb\n", {u"a", u"b"}},
         // Before the mend a CR LF inside an entry split it in two.
         {u"a\r\nb\n", {u"a\r\n", u"b"}},
-        {u"a\nb\0c\n"s, {u"a", u"b"}},
-        {u"ab\0"s, {u"ab"}},
-        {u"a\n\0\n"s, {u"a"}},
-        {u"\0a\n"s, {}},
+        // Stored by the earlier rule, which stopped reading at a NUL: read whole.
+        {u"a\nb\0c\n"s, {u"a", u"b\0c"s}},
+        {u"ab\0"s, {u"ab\0"s}},
+        {u"a\n\0\n"s, {u"a", u"\0"s}},
+        {u"\0a\nz\n"s, {u"\0a"s, u"z"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         EXPECT_EQ(DecodeRecentExpressions(c.text), c.entries);
+    }
+}
+
+TEST(RecentCodec, NulInsideAnEntryRoundTrips)
+{
+    using namespace std::string_literals;
+    const Entries entries = {u"ab\0cd"s, u"\0"s, u"x\r\n\0"s, u"last"};
+    EXPECT_EQ(DecodeRecentExpressions(EncodeRecentExpressions(entries)), entries);
+}
+
+TEST(RecentFind, AnEntryEqualInEveryCodeUnitOnly)
+{
+    // In a pattern, case changes the meaning.
+    const Entries entries = {u"\\d+", u"[a-z]", u"\\b", u"Straße", u""};
+    struct Case {
+        std::u16string text;
+        int index;
+    } cases[] = {
+        {u"\\d+", 0},   {u"\\D+", -1},    {u"[a-z]", 1},   {u"[A-Z]", -1}, {u"\\b", 2}, {u"\\B", -1},
+        {u"Straße", 3}, {u"STRASSE", -1}, {u"straße", -1}, {u"", 4},       {u" ", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(FindEntry(entries, c.text), c.index);
+    }
+}
+
+TEST(RecentMerge, AddedAppendedRemovedGoneTheRestKeptInOrder)
+{
+    struct Case {
+        const char* name;
+        Entries onDisk, loaded, current, merged;
+    } cases[] = {
+        {"nobody else wrote", {u"s"}, {u"s"}, {u"s", u"a"}, {u"s", u"a"}},
+        {"the other's additions stay", {u"s", u"b1", u"b2"}, {u"s"}, {u"s", u"a1"}, {u"s", u"b1", u"b2", u"a1"}},
+        {"unchanged copy wipes nothing", {u"s", u"b1"}, {u"s"}, {u"s"}, {u"s", u"b1"}},
+        {"removed here goes", {u"s", u"t", u"b1"}, {u"s", u"t"}, {u"t"}, {u"t", u"b1"}},
+        {"cleared here", {u"s", u"b1"}, {u"s"}, {}, {u"b1"}},
+        {"added here and there", {u"s", u"x"}, {u"s"}, {u"s", u"x", u"y"}, {u"s", u"x", u"y"}},
+        {"removed there, kept here", {u"b"}, {u"s", u"b"}, {u"s", u"b"}, {u"b"}},
+        {"removed, then added again", {u"s"}, {u"s"}, {u"s"}, {u"s"}},
+        {"case is a difference", {u"A"}, {}, {u"a"}, {u"A", u"a"}},
+        {"cleared there", {}, {u"s"}, {u"s", u"a"}, {u"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MergeRecentExpressions(c.onDisk, c.loaded, c.current), c.merged);
     }
 }
 

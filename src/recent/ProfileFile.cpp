@@ -1,0 +1,759 @@
+#include "ProfileFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Beyond this a profile is not ours to hold in memory; it is left alone.
+constexpr std::size_t kMaxProfileBytes = std::size_t(2) << 30;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet MakeSet(std::string_view bytes)
+{
+    ByteSet set{};
+    for (char c : bytes)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+constexpr ByteSet kLineSpecials = MakeSet("=\n\r\\\";");
+constexpr ByteSet kValueSpecials = MakeSet("\\\",");
+
+std::size_t SkipPlain(std::string_view data, std::size_t i, const ByteSet& specials)
+{
+    const char* p = data.data();
+    const std::size_t n = data.size();
+    while (i < n && !specials[static_cast<unsigned char>(p[i])])
+        ++i;
+    return i;
+}
+
+// One logical line as the settings class reads it: quotes may span line
+// breaks, a backslash escapes the next character, and a ';' outside quotes
+// starts a comment.
+bool ReadIniLine(std::string_view data, std::size_t& pos, std::string_view& line, std::size_t& equals)
+{
+    const std::size_t size = data.size();
+    bool inQuotes = false;
+    equals = std::string_view::npos;
+    std::size_t start = pos;
+    while (start < size && IsSpace(data[start]))
+        ++start;
+    std::size_t i = start;
+    while (i < size) {
+        // Values can be hundreds of megabytes: skip the plain run in one go.
+        i = SkipPlain(data, i, kLineSpecials);
+        if (i >= size)
+            break;
+        const char c = data[i++];
+        switch (c) {
+        case '=':
+            if (!inQuotes && equals == std::string_view::npos)
+                equals = i - 1 - start;
+            break;
+        case '\n':
+        case '\r':
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                goto done;
+            }
+            break;
+        case '\\':
+            if (i < size) {
+                const char next = data[i++];
+                if (i < size && ((next == '\n' && data[i] == '\r') || (next == '\r' && data[i] == '\n')))
+                    ++i;
+            }
+            break;
+        case '"':
+            inQuotes = !inQuotes;
+            break;
+        case ';':
+            if (i == start + 1) {
+                while (i < size && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+                while (i < size && IsSpace(data[i]))
+                    ++i;
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                goto done;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+done:
+    pos = i;
+    line = data.substr(start, i - start);
+    return !line.empty();
+}
+
+void AppendUtf8(std::u16string& out, std::string_view in)
+{
+    std::size_t i = 0;
+    const std::size_t n = in.size();
+    while (i < n) {
+        std::size_t ascii = i;
+        while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (ascii - i));
+            std::copy(in.begin() + std::ptrdiff_t(i), in.begin() + std::ptrdiff_t(ascii),
+                      out.begin() + std::ptrdiff_t(at));
+            i = ascii;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(in[i]);
+        int length = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if ((b & 0xE0) == 0xC0) {
+            length = 2, cp = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3, cp = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4, cp = b & 0x07, min = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            const auto c = static_cast<unsigned char>(in[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+        i += std::size_t(length);
+    }
+}
+
+void AppendHex(std::string& out, unsigned value)
+{
+    char buffer[8];
+    const int n = std::snprintf(buffer, sizeof buffer, "%x", value);
+    out += "\\x";
+    out.append(buffer, std::size_t(n));
+}
+
+// Written as it stands, whatever comes before or after it.
+bool IsPlainAscii(char16_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\' && c != u';' && c != u',' && c != u'=';
+}
+
+bool IsHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+std::string ErrnoText(int error)
+{
+    return std::strerror(error);
+}
+
+std::string DirName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (folder != DirName(folder) && !MakeFolders(DirName(folder)))
+        return false;
+    return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// A symlink is followed to the file it finally names, which may not exist yet.
+std::optional<std::string> FollowLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0)
+            return std::nullopt;
+        target.resize(std::size_t(n));
+        path = target.front() == '/' ? target : DirName(path) + "/" + target;
+    }
+    return std::nullopt;
+}
+
+std::string HostName()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// The settings class's lock file: created exclusively, holding the owner's
+// process id, application and host. One left by a process that has gone, or
+// older than the settings class would honour, is taken over.
+class ProfileLock {
+public:
+    ProfileLock(std::string path, std::chrono::milliseconds wait) : m_path(std::move(path))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string owner = std::to_string(::getpid()) + "\nglyphwick\n" + HostName() + "\n";
+                [[maybe_unused]] const ssize_t written = ::write(fd, owner.data(), owner.size());
+                ::close(fd);
+                m_held = true;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+            if (IsStale() && ::unlink(m_path.c_str()) == 0)
+                continue;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~ProfileLock()
+    {
+        if (m_held)
+            ::unlink(m_path.c_str());
+    }
+    ProfileLock(const ProfileLock&) = delete;
+    ProfileLock& operator=(const ProfileLock&) = delete;
+
+    bool Held() const { return m_held; }
+
+private:
+    bool IsStale() const
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        char buffer[512] = {};
+        bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const ssize_t n = regular ? ::read(fd, buffer, sizeof buffer - 1) : -1;
+        ::close(fd);
+        if (!regular || n < 0)
+            return false; // a folder or device of that name is nobody's lock to break
+        if (::time(nullptr) - st.st_mtime > 30)
+            return true;
+        std::string_view text(buffer, std::size_t(n));
+        const long pid = std::strtol(buffer, nullptr, 10);
+        std::size_t hostStart = text.find('\n');
+        hostStart = hostStart == std::string_view::npos ? hostStart : text.find('\n', hostStart + 1);
+        std::string_view host = hostStart == std::string_view::npos ? std::string_view() : text.substr(hostStart + 1);
+        host = host.substr(0, host.find('\n'));
+        if (pid <= 0 || (!host.empty() && host != HostName()))
+            return false;
+        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    }
+
+    std::string m_path;
+    bool m_held = false;
+};
+
+// Empty when written; else what went wrong.
+std::string WriteReplacing(const std::string& target, const std::string& bytes)
+{
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return "cannot create a temporary file beside " + target + ": " + ErrnoText(errno);
+    auto fail = [&](const std::string& what) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return what + " " + temp + ": " + ErrnoText(error);
+    };
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t(1) << 30);
+        const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return fail("cannot write");
+        }
+        done += std::size_t(n);
+    }
+    if (::fsync(fd) != 0)
+        return fail("cannot sync");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return "cannot close " + temp + ": " + ErrnoText(error);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return "cannot replace " + target + ": " + ErrnoText(error);
+    }
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = ::open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+} // namespace
+
+ProfileValues ProfileValues::Parse(std::string text)
+{
+    ProfileValues values;
+    values.m_text = std::make_unique<std::string>(std::move(text));
+    std::string_view data = *values.m_text;
+    if (data.substr(0, 3) == "\xEF\xBB\xBF")
+        data.remove_prefix(3);
+    values.m_sections.push_back({});
+    std::size_t pos = 0;
+    std::string_view line;
+    std::size_t equals = 0;
+    while (ReadIniLine(data, pos, line, equals)) {
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            values.m_sections.push_back(
+                {Trim(line.substr(1, close == std::string_view::npos ? close : close - 1)), {}});
+            continue;
+        }
+        if (equals == std::string_view::npos)
+            continue; // a comment, or junk the settings class skips too
+        values.m_sections.back().lines.push_back({Trim(line.substr(0, equals)), line.substr(equals + 1)});
+    }
+    return values;
+}
+
+const ProfileValues::Line* ProfileValues::Find(std::string_view section, std::string_view key) const
+{
+    // A later line wins, as it does for the settings class.
+    for (auto s = m_sections.rbegin(); s != m_sections.rend(); ++s) {
+        if (s->name != section)
+            continue;
+        for (auto l = s->lines.rbegin(); l != s->lines.rend(); ++l)
+            if (l->key == key)
+                return &*l;
+    }
+    return nullptr;
+}
+
+ProfileValues::Line* ProfileValues::Find(std::string_view section, std::string_view key)
+{
+    return const_cast<Line*>(std::as_const(*this).Find(section, key));
+}
+
+std::string_view ProfileValues::Own(std::string text)
+{
+    return m_owned.emplace_back(std::move(text));
+}
+
+std::optional<std::u16string> ProfileValues::Get(std::string_view section, std::string_view key) const
+{
+    const Line* line = Find(section, key);
+    if (!line)
+        return std::nullopt;
+    return UnescapeIniValue(line->value);
+}
+
+void ProfileValues::Set(std::string_view section, std::string_view key, std::u16string_view value)
+{
+    const std::string_view escaped = Own(EscapeIniValue(value));
+    if (Line* line = Find(section, key)) {
+        line->value = escaped;
+        return;
+    }
+    auto s = std::find_if(m_sections.rbegin(), m_sections.rend(), [&](const Section& s) { return s.name == section; });
+    if (s == m_sections.rend()) {
+        m_sections.push_back({Own(std::string(section)), {}});
+        s = m_sections.rbegin();
+    }
+    s->lines.push_back({Own(std::string(key)), escaped});
+}
+
+void ProfileValues::Remove(std::string_view section, std::string_view key)
+{
+    for (Section& s : m_sections)
+        if (s.name == section)
+            std::erase_if(s.lines, [&](const Line& l) { return l.key == key; });
+}
+
+std::vector<std::string> ProfileValues::Keys(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    for (const Section& s : m_sections)
+        if (s.name == section)
+            for (const Line& l : s.lines)
+                if (std::find(keys.begin(), keys.end(), l.key) == keys.end())
+                    keys.emplace_back(l.key);
+    return keys;
+}
+
+std::string ProfileValues::Serialise() const
+{
+    std::size_t size = 0;
+    for (const Section& s : m_sections)
+        for (const Line& l : s.lines)
+            size += l.key.size() + l.value.size() + 2;
+    std::string out;
+    out.reserve(size + 64 * m_sections.size());
+    bool first = true;
+    for (const Section& s : m_sections) {
+        if (s.lines.empty())
+            continue;
+        if (!first)
+            out += '\n';
+        first = false;
+        // The lines before any header belong to the general section.
+        if (!s.name.empty()) {
+            out += '[';
+            out += s.name;
+            out += "]\n";
+        }
+        for (const Line& l : s.lines) {
+            out += l.key;
+            out += '=';
+            out += l.value;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::string EscapeIniValue(std::u16string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + value.size() / 8 + 4);
+    // A leading '@' marks a typed value; a text that starts with one gets another.
+    if (!value.empty() && value.front() == u'@')
+        out += '@';
+    bool needsQuotes = false;
+    bool escapeNextIfDigit = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!escapeNextIfDigit) {
+            std::size_t run = i;
+            while (run < value.size() && IsPlainAscii(value[run]))
+                ++run;
+            if (run > i) {
+                const std::size_t at = out.size();
+                out.resize(at + (run - i));
+                std::copy(value.begin() + std::ptrdiff_t(i), value.begin() + std::ptrdiff_t(run),
+                          out.begin() + std::ptrdiff_t(at));
+                i = run - 1;
+                continue;
+            }
+        }
+        const char16_t c = value[i];
+        if (c == u';' || c == u',' || c == u'=')
+            needsQuotes = true;
+        if (escapeNextIfDigit && IsHexDigit(c)) {
+            AppendHex(out, c);
+            continue;
+        }
+        escapeNextIfDigit = false;
+        switch (c) {
+        case u'\0':
+            out += "\\0";
+            escapeNextIfDigit = true;
+            break;
+        case u'\a':
+            out += "\\a";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        case u'\v':
+            out += "\\v";
+            break;
+        case u'"':
+        case u'\\':
+            out += '\\';
+            out += char(c);
+            break;
+        default:
+            if (c <= 0x1F) {
+                AppendHex(out, c);
+                escapeNextIfDigit = true;
+            } else if (c < 0x80) {
+                out += char(c);
+            } else if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
+                       value[i + 1] <= 0xDFFF) {
+                const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (value[++i] - 0xDC00);
+                out += char(0xF0 | (cp >> 18));
+                out += char(0x80 | ((cp >> 12) & 0x3F));
+                out += char(0x80 | ((cp >> 6) & 0x3F));
+                out += char(0x80 | (cp & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                // UTF-8 has no lone surrogate; the escape carries the code unit itself.
+                AppendHex(out, c);
+                escapeNextIfDigit = true;
+            } else {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    if (needsQuotes || (!out.empty() && (out.front() == ' ' || out.back() == ' ')))
+        out = '"' + out + '"';
+    return out;
+}
+
+std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
+{
+    std::u16string out;
+    out.reserve(raw.size());
+    bool inQuotes = false;
+    bool quoted = false;
+    std::size_t i = 0;
+    std::size_t chopLimit = 0;
+    auto skipSpaces = [&] {
+        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
+            ++i;
+    };
+    auto readNumber = [&](int base, char16_t value) {
+        for (; i < raw.size(); ++i) {
+            const char c = raw[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0 || digit >= base)
+                break;
+            value = char16_t(value * base + digit);
+        }
+        out += value;
+    };
+    skipSpaces();
+    while (i < raw.size()) {
+        const char c = raw[i];
+        if (c == '\\') {
+            if (++i >= raw.size())
+                break;
+            const char e = raw[i++];
+            switch (e) {
+            case 'a':
+                out += u'\a';
+                break;
+            case 'b':
+                out += u'\b';
+                break;
+            case 'f':
+                out += u'\f';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case 't':
+                out += u'\t';
+                break;
+            case 'v':
+                out += u'\v';
+                break;
+            case '"':
+            case '?':
+            case '\'':
+            case '\\':
+                out += char16_t(e);
+                break;
+            case 'x':
+                if (i < raw.size() && IsHexDigit(char16_t(raw[i])))
+                    readNumber(16, 0);
+                break;
+            default:
+                if (e >= '0' && e <= '7')
+                    readNumber(8, char16_t(e - '0'));
+                else if ((e == '\n' || e == '\r') && i < raw.size() && (raw[i] == '\n' || raw[i] == '\r') &&
+                         raw[i] != e)
+                    ++i; // a line continuation
+                break;
+            }
+            chopLimit = out.size();
+        } else if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipSpaces();
+        } else if (c == ',' && !inQuotes) {
+            return std::nullopt; // a list
+        } else {
+            const std::size_t j = SkipPlain(raw, i + 1, kValueSpecials);
+            AppendUtf8(out, raw.substr(i, j - i));
+            i = j;
+        }
+    }
+    if (!quoted)
+        while (out.size() > chopLimit && (out.back() == u' ' || out.back() == u'\t'))
+            out.pop_back();
+
+    if (out.empty() || out.front() != u'@')
+        return out;
+    if (out.starts_with(u"@@"))
+        return out.substr(1);
+    if (out.back() != u')')
+        return out;
+    auto inner = [&](std::size_t prefix) { return out.substr(prefix, out.size() - prefix - 1); };
+    if (out.starts_with(u"@String("))
+        return inner(8);
+    if (out.starts_with(u"@ByteArray(")) {
+        std::string bytes;
+        for (char16_t c : inner(11))
+            bytes += char(c);
+        std::u16string text;
+        AppendUtf8(text, bytes);
+        return text;
+    }
+    if (out.starts_with(u"@Variant(") || out.starts_with(u"@DateTime(") || out.starts_with(u"@Rect(") ||
+        out.starts_with(u"@Size(") || out.starts_with(u"@Point(") || out == u"@Invalid()")
+        return std::nullopt;
+    return out;
+}
+
+ProfileRead ReadProfile(const std::string& path)
+{
+    ProfileRead result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.state = errno == ENOENT ? ProfileState::Missing : ProfileState::Unreadable;
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kMaxProfileBytes) {
+        ::close(fd);
+        result.state = ProfileState::Unreadable;
+        return result;
+    }
+    std::string text(std::size_t(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            result.state = ProfileState::Unreadable;
+            return result;
+        }
+        if (n == 0)
+            break; // shrunk meanwhile
+        done += std::size_t(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    result.state = ProfileState::Read;
+    result.values = ProfileValues::Parse(std::move(text));
+    return result;
+}
+
+ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(ProfileValues&)>& update,
+                              std::chrono::milliseconds lockWait)
+{
+    const std::optional<std::string> target = FollowLinks(path);
+    if (!target)
+        return {false, path + " is a symlink that leads nowhere"};
+    struct stat st {};
+    auto notRegular = [&] { return ::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode); };
+    if (notRegular())
+        return {false, *target + " is not a regular file"};
+    if (!MakeFolders(DirName(path)) || !MakeFolders(DirName(*target)))
+        return {false, "cannot make the folder of " + *target};
+
+    const ProfileLock lock(path + ".lock", lockWait);
+    if (!lock.Held())
+        return {false, "cannot take the lock " + path + ".lock"};
+    // Looked at again under the lock: another program may have put something there.
+    if (notRegular())
+        return {false, *target + " is not a regular file"};
+    ProfileRead disk = ReadProfile(*target);
+    if (disk.state == ProfileState::Unreadable)
+        return {false, "cannot read " + *target + " to merge with it"};
+    update(disk.values);
+    if (std::string problem = WriteReplacing(*target, disk.values.Serialise()); !problem.empty())
+        return {false, problem};
+    return {true, {}};
+}

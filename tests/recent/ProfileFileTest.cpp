@@ -1,0 +1,297 @@
+#include "recent/ProfileFile.h"
+#include "recent/Session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Spit(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+ProfileSaveResult SetValue(const fs::path& path, std::u16string value,
+                           std::chrono::milliseconds wait = std::chrono::seconds(2))
+{
+    return SaveProfile(
+        path, [&](ProfileValues& v) { v.Set("AppData", "RecentExpressions", value); }, wait);
+}
+
+std::optional<std::u16string> Stored(const fs::path& path)
+{
+    return ReadProfile(path).values.Get("AppData", "RecentExpressions");
+}
+
+class ProfileFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/profile-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        m_dir = name;
+        m_file = m_dir / "glyphwick.conf";
+    }
+    void TearDown() override
+    {
+        ::umount2(m_dir.c_str(), MNT_DETACH); // when a test mounted one there
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    fs::path m_dir;
+    fs::path m_file;
+};
+
+TEST_F(ProfileFileTest, KeepsOtherKeysAndSectionsAsWritten)
+{
+    const std::string before = "[General]\nwindow=\"a, b\"\n\n[AppData]\nOther=@Variant(\\0\\0\\0\\x2)\n"
+                               "RecentExpressions=old\\n\n\n[Tools]\nlist=1, 2, 3\npath=\"C:\\\\x;y\"\n";
+    Spit(m_file, before);
+    ASSERT_TRUE(SetValue(m_file, u"new\n").saved);
+    EXPECT_EQ(Slurp(m_file), "[General]\nwindow=\"a, b\"\n\n[AppData]\nOther=@Variant(\\0\\0\\0\\x2)\n"
+                             "RecentExpressions=new\\n\n\n[Tools]\nlist=1, 2, 3\npath=\"C:\\\\x;y\"\n");
+}
+
+TEST_F(ProfileFileTest, ValuesRoundTripWhateverTheyHold)
+{
+    const std::u16string loneHigh(1, char16_t(0xD83D)), loneLow(1, char16_t(0xDC00));
+    const std::u16string values[] = {
+        u"",
+        u"plain",
+        u"  outer spaces  ",
+        u"a;b,c=d",
+        u"\"quoted\"",
+        u"back\\slash",
+        u"@at",
+        u"@@two",
+        u"@Variant(x)",
+        u"\0"s,
+        u"ab\0"
+        u"1f"s,
+        u"\t\r\n\v\f\a\b",
+        u"\x01\x1f",
+        u"\x01"
+        u"a",
+        u"Ærø Σ.*ς 中 😀",
+        loneHigh,
+        loneLow + u"ff",
+        u"\x7f",
+        u"[s]\nk=v",
+        u"; not a comment",
+        u"#x",
+        u"a\\\nb",
+    };
+    for (const std::u16string& value : values) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        ASSERT_TRUE(SetValue(m_file, value).saved);
+        EXPECT_EQ(Stored(m_file), value);
+    }
+}
+
+TEST_F(ProfileFileTest, ReadsOnlyTexts)
+{
+    struct Case {
+        std::string line;
+        std::optional<std::u16string> value;
+    } cases[] = {
+        {"RecentExpressions=a, b", std::nullopt},
+        {"RecentExpressions=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", std::nullopt},
+        {"RecentExpressions=@ByteArray(x\\ny)", u"x\ny"},
+        {"RecentExpressions=@String(s)", u"s"},
+        {"RecentExpressions=  spaced \t", u"spaced"},
+        {"RecentExpressions=\"a, b\"", u"a, b"},
+        {"RecentExpressions=\"x\n y\"", u"x\n y"},
+        {"RecentExpressions=\\x41\\101\\u", u"AA"},
+        {"RecentExpressions=\xff\xfe", u"\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Spit(m_file, "junk\n[AppData\n]]\n[AppData]\n" + c.line + "\n");
+        EXPECT_EQ(Stored(m_file), c.value);
+    }
+}
+
+TEST_F(ProfileFileTest, AFailedWriteLeavesThePreviousFileByteForByte)
+{
+    // A file that may grow to 16 KiB stands for a nearly full disk.
+    Spit(m_file, "[AppData]\nRecentExpressions=" + std::string(9000, 'p') + "\\n\n");
+    const std::string before = Slurp(m_file);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const ProfileSaveResult result = SetValue(m_file, std::u16string(20000, u'q'));
+        std::fprintf(stderr, "%s\n", result.problem.c_str());
+        std::_Exit(result.saved ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save said it had saved";
+    EXPECT_EQ(Slurp(m_file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "left a file behind";
+}
+
+TEST_F(ProfileFileTest, AFullFilesystemLeavesThePreviousFileByteForByte)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a 64 KiB tmpfs; the file-size limit test covers short writes";
+    if (::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    // 2,500 entries, about 35 KB: the new copy cannot fit beside the old one.
+    std::u16string list;
+    for (int i = 0; i < 2500; ++i)
+        list += u"pattern" + std::u16string(u"0123456789").substr(0, std::size_t(i % 10)) + u"\n";
+    ASSERT_TRUE(SetValue(m_file, list).saved);
+    const std::string before = Slurp(m_file);
+    ASSERT_GT(before.size(), 30000u);
+
+    const ProfileSaveResult result = SetValue(m_file, list + u"added\n");
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.problem.find("No space left"), std::string::npos) << result.problem;
+    EXPECT_EQ(Slurp(m_file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "left a file behind";
+}
+
+TEST_F(ProfileFileTest, ALockThatCannotBeTakenGivesUpWithoutWriting)
+{
+    Spit(m_file, "[AppData]\nRecentExpressions=x\n");
+    fs::create_directory(m_dir / "glyphwick.conf.lock");
+    const auto start = std::chrono::steady_clock::now();
+    const ProfileSaveResult result = SetValue(m_file, u"y", std::chrono::milliseconds(300));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.problem.find("lock"), std::string::npos) << result.problem;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_EQ(Slurp(m_file), "[AppData]\nRecentExpressions=x\n");
+}
+
+TEST_F(ProfileFileTest, ALockLeftByAProcessThatHasGoneIsTakenOver)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        std::_Exit(0);
+    ::waitpid(gone, nullptr, 0);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    Spit(m_dir / "glyphwick.conf.lock", std::to_string(gone) + "\nother\n" + host + "\n");
+    EXPECT_TRUE(SetValue(m_file, u"y").saved);
+    EXPECT_EQ(Stored(m_file), u"y");
+    EXPECT_FALSE(fs::exists(m_dir / "glyphwick.conf.lock"));
+}
+
+TEST_F(ProfileFileTest, ASymlinkIsWrittenThroughToItsTarget)
+{
+    fs::create_directory(m_dir / "real");
+    const fs::path target = m_dir / "real" / "profile.ini";
+    Spit(target, "[Other]\nkept=1\n");
+    fs::create_symlink("real/profile.ini", m_file);
+    ASSERT_TRUE(SetValue(m_file, u"through").saved);
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(Slurp(target), "[Other]\nkept=1\n\n[AppData]\nRecentExpressions=through\n");
+
+    // A link to nothing yet: the target is made.
+    fs::create_symlink(m_dir / "real" / "new.ini", m_dir / "dangling.conf");
+    ASSERT_TRUE(SetValue(m_dir / "dangling.conf", u"made").saved);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "dangling.conf"));
+    EXPECT_EQ(Stored(m_dir / "real" / "new.ini"), u"made");
+}
+
+TEST_F(ProfileFileTest, NeverReplacesOrWritesAFifoOrDevice)
+{
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& target : {fifo, fs::path("/dev/null"), m_dir}) {
+        SCOPED_TRACE(target);
+        fs::remove(m_file);
+        fs::create_symlink(target, m_file);
+        // Reading must not wait for a writer on the FIFO either.
+        EXPECT_EQ(ReadProfile(m_file).state, ProfileState::Unreadable);
+        const ProfileSaveResult result = SetValue(m_file, u"x");
+        EXPECT_FALSE(result.saved);
+        EXPECT_NE(result.problem.find("not a regular file"), std::string::npos) << result.problem;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    fs::remove(m_file);
+    ASSERT_EQ(::mkfifo(m_file.c_str(), 0600), 0);
+    EXPECT_FALSE(SetValue(m_file, u"x").saved);
+    EXPECT_TRUE(fs::is_fifo(m_file));
+}
+
+TEST_F(ProfileFileTest, AnUnreadableProfileIsNotOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    Spit(m_file, "[AppData]\nRecentExpressions=x\n");
+    fs::permissions(m_file, fs::perms::owner_write);
+    EXPECT_FALSE(SetValue(m_file, u"y").saved);
+    fs::permissions(m_file, fs::perms::owner_all);
+    EXPECT_EQ(Slurp(m_file), "[AppData]\nRecentExpressions=x\n");
+}
+
+TEST_F(ProfileFileTest, SessionRoundTripsAndIgnoresJunk)
+{
+    Session session;
+    session.pattern = u"(a|b)\r\n\t\\d+\0z"s;
+    session.subject = u"x\r\ny\rz\t\0 😀"s;
+    session.grammar = 4;
+    session.ignoreCase = true;
+    session.ignoreWhitespace = false;
+    session.highlightMatches = false;
+    session.highlightGroups = true;
+    session.extras = {{"Menu.Rule", u"on"}, {"Replace-format", u"$1, $2"}};
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+    EXPECT_EQ(ReadSession(ReadProfile(m_file).values), session);
+
+    Spit(m_file, "[Session]\nPattern=a, b\nSubject=@Variant(\\0)\nGrammar=Perl\nIgnoreCase=1\n"
+                 "HighlightGroups=yes\nbad/key=1\nOk=fine\n");
+    Session junk;
+    junk.extras = {{"Ok", u"fine"}};
+    EXPECT_EQ(ReadSession(ReadProfile(m_file).values), junk);
+}
+
+TEST_F(ProfileFileTest, AnOversizedSubjectIsNotStoredAndTheOldOneGoes)
+{
+    Session session;
+    session.subject = u"small";
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+    session.subject = std::u16string(kMaxStoredSubject + 1, u'x');
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+    EXPECT_EQ(ReadSession(ReadProfile(m_file).values).subject, std::nullopt);
+    EXPECT_LT(fs::file_size(m_file), 1000u);
+
+    // Nor is one read back when some other program stored it.
+    Spit(m_file, "[Session]\nSubject=" + std::string(kMaxStoredSubject + 1, 'y') + "\n");
+    EXPECT_EQ(ReadSession(ReadProfile(m_file).values).subject, std::nullopt);
+}
+
+} // namespace
