@@ -3,8 +3,9 @@
 //
 // Input layout:
 //   byte 0  first run: bits 0-2 grammar (mod 6), 3 ignore case,
-//           4 ignore whitespace, 5 exact match, 6 evaluate a second time
-//   byte 1  second run: bits 0-5 as above; bits 6-7 what it evaluates:
+//           4 ignore whitespace, 5 exact match, 6 evaluate a second time,
+//           7 search rule (0 iterator, 1 fresh start)
+//   byte 1  second run: bits 0-5 as above, the rule of the first; bits 6-7 what it evaluates:
 //           0 the first request again, 1 the same texts with these options,
 //           2 an empty subject, 3 pattern and subject swapped
 //   rest    UTF-16 code units, little endian: pattern, U+FFFF, subject
@@ -75,6 +76,7 @@ EvaluationRequest Options(std::uint8_t bits)
     r.ignoreCase = (bits & 8) != 0;
     r.ignoreWhitespace = (bits & 16) != 0;
     r.exactMode = (bits & 32) != 0;
+    r.rule = (bits & 128) != 0 ? SearchRule::FreshStart : SearchRule::Iterator;
     return r;
 }
 
@@ -111,7 +113,7 @@ void CheckSlice(const std::u16string& subject, int32_t position, std::u16string_
         CHECK(x == 0 || x >= subject.size() || !(IsHigh(subject[x - 1]) && IsLow(subject[x])));
 }
 
-void CheckRecord(const MatchResultStore& s)
+void CheckRecord(const MatchResultStore& s, bool freshStart)
 {
     const std::size_t n = s.m_matchTexts.size();
     CHECK(s.m_matchPositions.size() == n && s.m_groupTexts.size() == n && s.m_groupPositions.size() == n &&
@@ -134,10 +136,14 @@ void CheckRecord(const MatchResultStore& s)
                       s.m_groupPositions[k][i] <= static_cast<int32_t>(subject.size()));
             }
         }
-        // Search finds successive matches: each starts at or after the end of the one before.
+        // Search finds successive matches: each starts at or after the end of
+        // the one before, and only the iterator's retry after an empty match
+        // may find a non-empty one at the same place.
         if (k > 0) {
-            const int32_t previousEnd = s.m_matchPositions[k - 1] + static_cast<int32_t>(s.m_matchTexts[k - 1].size());
-            CHECK(s.m_matchPositions[k] >= previousEnd && s.m_matchPositions[k] > s.m_matchPositions[k - 1]);
+            const auto previous = static_cast<int32_t>(k - 1), current = static_cast<int32_t>(k);
+            const StoredSpan before = s.Match(previous), now = s.Match(current);
+            CHECK(now.position >= before.End());
+            CHECK(now.position > before.position || (!freshStart && before.Length() == 0 && now.Length() > 0));
         }
     }
     if (s.m_exactMode && n > 0)
@@ -225,7 +231,7 @@ EvaluationResult EvaluateChecked(const EvaluationRequest& request, MatchResultSt
         CHECK(store.MatchCount() == 0 && store.m_currentMatch == -1 && store.m_currentGroup == -1);
         CHECK(store.m_lastPattern == lastPattern && store.m_lastSubject == lastSubject);
     }
-    CheckRecord(store);
+    CheckRecord(store, request.rule == SearchRule::FreshStart && !request.exactMode);
     return r;
 }
 
@@ -473,7 +479,7 @@ void Walk(MatchResultStore& s, std::size_t& work)
             CHECK(s.m_currentMatch == pm + direction);
             CHECK(s.m_currentGroup == (s.GroupCount(s.m_currentMatch) > 0 ? 0 : -1));
         }
-        CheckRecord(s);
+        CheckRecord(s, false);
         CheckPresentation(s);
         if (work >= stepCost) {
             work -= stepCost;
@@ -617,6 +623,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::u16string> recent{firstResult.offeredPattern};
     if (data[0] & 64) {
         EvaluationRequest second = Options(data[1]);
+        second.rule = first.rule;
         second.pattern = first.pattern;
         second.subject = first.subject;
         switch (data[1] >> 6) {

@@ -6,6 +6,8 @@ import struct
 
 ECMA, BRE, ERE, AWK, GREP, EGREP = range(6)
 ICASE, IGNORE_WS, EXACT, TWICE = 8, 16, 32, 64
+# Search rule (byte 0, bit 7): the iterator unless this is set.
+FRESH_START = 128
 # What the second run evaluates (byte 1, bits 6-7).
 AGAIN, SAME_TEXTS, NO_SUBJECT, SWAPPED = 0, 64, 128, 192
 
@@ -54,6 +56,9 @@ SEEDS = {
     "ere-invalid-brace": seed(ERE, 0, "a{2,1}", "aaa"),
     "recent-list": seed(ECMA | TWICE, SAME_TEXTS | IGNORE_WS, "A|a\r\nb", "a|A|a\r\nb|\u03a3|\u03c3|\u212a|k|x\ry|\n"),
     "no-subject": seed(ECMA, 0, "(abc)"),
+    "iterator-retry-after-empty": seed(ECMA | TWICE, SAME_TEXTS | BRE, "(?:)|a|(b)", "ab\U0001F600"),
+    "fresh-start-empty-matches": seed(ECMA | FRESH_START | TWICE, SWAPPED, "x*", "axxbx\r\n"),
+    "fresh-start-anchors": seed(ECMA | FRESH_START | TWICE, SAME_TEXTS | BRE, r"^\w|\b.", "ab cd\r\nef"),
     "parentheses": seed(ERE | TWICE, SAME_TEXTS, "\\((a(b)c)(", "abc"),
 }
 

@@ -111,8 +111,10 @@ private:
         try {
             if (m_request.exactMode)
                 RunExactMatch(results, expression, subject, m_feed);
-            else
+            else if (m_request.rule == SearchRule::FreshStart)
                 RunSearch(results, expression, subject, m_feed);
+            else
+                RunIteratorSearch(expression, subject, m_feed);
         } catch (const std::bad_alloc&) {
             // Out of memory while matching is the matcher's own exhaustion.
             throw std::regex_error(std::regex_constants::error_stack);
@@ -198,6 +200,16 @@ void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideT
         auto l = static_cast<std::size_t>(results[0].matched ? results[0].length() : 0);
         pos += p + (l > 0 ? l : 1);
     }
+}
+
+void RunIteratorSearch(const std::wregex& expression, const WideText& subject, MatchFeed& feed)
+{
+    const std::wstring& w = subject.Wide();
+    const GuardedIterator begin(w.data()), end(w.data() + w.size());
+    // The library's own iterator decides where the next search starts and
+    // what it may look back on.
+    for (std::regex_iterator<GuardedIterator> it(begin, end, expression), last; it != last; ++it)
+        feed.Add(*it, subject);
 }
 
 EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits)

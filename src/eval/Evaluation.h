@@ -12,6 +12,15 @@
 class MatchFeed;
 class WideText;
 
+// How Search steps from one match to the next.
+enum class SearchRule {
+    // std::regex_iterator over the subject: what a C++ program gets.
+    Iterator,
+    // Each search starts afresh, as if the text began at the previous match's
+    // end (one further after an empty match).
+    FreshStart,
+};
+
 // What the dialog's controls hold when Exact Match or Search is pressed.
 struct EvaluationRequest {
     std::u16string pattern;
@@ -20,6 +29,7 @@ struct EvaluationRequest {
     bool ignoreCase = false;
     bool ignoreWhitespace = false;
     bool exactMode = false;
+    SearchRule rule = SearchRule::Iterator;
 };
 
 enum class EvaluationOutcome { Completed, EmptySubject, EmptyPattern, RegexError };
@@ -55,3 +65,4 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
 // it; every match found goes to the feed, to be recorded in the store.
 void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed);
 void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed);
+void RunIteratorSearch(const std::wregex& expression, const WideText& subject, MatchFeed& feed);

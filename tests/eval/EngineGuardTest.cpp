@@ -32,8 +32,8 @@ TEST(StackGuard, DefaultStackCarriesLongSubjects)
     MatchResultStore store;
     EvaluationResult r = Evaluate({u"(.|\\n)*", subject, 0, false, false, false}, store);
     ASSERT_EQ(r.outcome, EvaluationOutcome::Completed);
-    ASSERT_EQ(store.MatchCount(), 1);
-    EXPECT_EQ(store.m_matchTexts[0].size(), subject.size());
+    ASSERT_EQ(store.MatchCount(), 2); // the whole subject, then the empty match at its end
+    EXPECT_EQ(store.Match(0).text.size(), subject.size());
 }
 
 TEST(StackGuard, HugePatternIsRefusedInWords)

@@ -107,7 +107,7 @@ const DisplayCase kDisplayCases[] = {
      u"ab",
      false,
      0,
-     {u"", u"", u"1 / 2", u"Index: 0", u"Length: 0", kKeep, kKeep, kKeep},
+     {u"", u"", u"1 / 3", u"Index: 0", u"Length: 0", kKeep, kKeep, kKeep},
      "111/000"},
     {"IndexCountsCrLfAsTwo",
      u"b",

@@ -54,7 +54,7 @@ private slots:
             << QStringList{"1 / 1", "Index: 1", "Length: 2", "1 / 2", "Index: 1", "Length: 1", "ab", "a"};
         QTest::newRow("zero-length match")
             << "x*"
-            << "ab" << false << QStringList{"1 / 2", "Index: 0", "Length: 0", h, h, h, "", ""};
+            << "ab" << false << QStringList{"1 / 3", "Index: 0", "Length: 0", h, h, h, "", ""};
         QTest::newRow("line break counts two")
             << "b"
             << "a\nb" << false << QStringList{"1 / 1", "Index: 3", "Length: 1", h, h, h, "b", ""};
