@@ -93,6 +93,45 @@ struct Dialog {
 
 const QString kPattern = QStringLiteral("([a-z]+)([0-9])");
 
+QWidget* ShownProgress()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("evaluationProgress") && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// From the Search click until the result is shown: the longest time the
+// event loop went unanswered, and the longest of those that began without
+// the progress window up.
+struct Stretches {
+    double unanswered = 0;
+    double uncovered = 0;
+};
+
+Stretches MeasureStretches(QWidget& context, const std::function<void()>& click)
+{
+    Stretches s;
+    Clock::time_point last;
+    bool covered = false;
+    auto note = [&](Clock::time_point now) {
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        s.unanswered = std::max(s.unanswered, gap);
+        if (!covered)
+            s.uncovered = std::max(s.uncovered, gap);
+        last = now;
+        covered = ShownProgress() != nullptr;
+    };
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, &context, [&] { note(Clock::now()); });
+    tick.start();
+    last = Clock::now();
+    click();
+    note(Clock::now());
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,7 +233,7 @@ int main(int argc, char** argv)
         Clock::time_point clickedAt;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &d.dialog, [&] {
-            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QWidget* progress = ShownProgress();
             auto* cancel =
                 progress ? progress->findChild<QAbstractButton*>(QStringLiteral("evaluationCancel")) : nullptr;
             if (!cancel || !cancel->isEnabled())
@@ -212,5 +251,23 @@ int main(int argc, char** argv)
     std::printf("4. Cancel to engine stopped %8.3f ms   (core, cancelled from another thread)\n", Median(engineStop));
     std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n", Median(dialogBack),
                 rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
+
+    // 5. From the Search click until shown: the window answers, or the progress window is up.
+    d.pattern->setPlainText(kPattern);
+    for (int mebibytes : {1, 4}) {
+        const QString text = MakeText(mebibytes << 20);
+        std::vector<double> unanswered, uncovered, total;
+        for (int i = 0; i < 3; ++i) {
+            d.subject->setPlainText(text);
+            Settle(d.dialog);
+            Stretches s;
+            total.push_back(Millis([&] { s = MeasureStretches(d.dialog, [&] { d.Click("IDC_SEARCH"); }); }));
+            unanswered.push_back(s.unanswered);
+            uncovered.push_back(s.uncovered);
+        }
+        std::printf("5. %2d MiB, %7d matches: click to shown %8.1f ms, longest unanswered %7.1f ms, longest without"
+                    " the progress window %7.1f ms (goal <= 400)\n",
+                    mebibytes, d.dialog.Store().MatchCount(), Median(total), Median(unanswered), Median(uncovered));
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "eval/RunSummary.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "platform/Pulse.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -153,10 +154,13 @@ RunProgress::RunProgress(QWidget* owner, CancelToken& token)
 {
     m_clock.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Painting a large result is long work on this thread; it keeps the windows answering through here.
+    m_outerAnswerer = SetAnsweringHook([this] { Pulse(); });
 }
 
 RunProgress::~RunProgress()
 {
+    SetAnsweringHook(std::move(m_outerAnswerer));
     if (m_window)
         m_window->Finish();
     m_window.reset();
@@ -196,10 +200,13 @@ void RunProgress::Pulse()
 
 void RunProgress::Answer()
 {
-    if (Elapsed() < g_delay)
+    // Whatever runs meanwhile may itself do long work that asks to answer.
+    if (Elapsed() < g_delay || m_answering)
         return;
     ShowWindow();
+    m_answering = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kAnswerInterval.count()));
+    m_answering = false;
     m_sinceAnswer.restart();
 }
 

@@ -1,5 +1,7 @@
 #include "RichEdit.h"
 
+#include "Pulse.h"
+
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -166,7 +168,10 @@ void CRichEditCtrl::PaintSpans(ColourLayer layer, const std::vector<ColourSpan>&
         blockStart = b.isValid() ? b.position() : 0;
         blockNumber = b.isValid() ? b.blockNumber() : 0;
     };
+    std::size_t sinceAnswer = 0;
     for (const ColourSpan& span : spans) {
+        if (++sinceAnswer % 4096 == 0)
+            KeepAnswering();
         if (span.end <= span.start)
             continue;
         if (!block.isValid() || span.start < blockStart)
@@ -211,7 +216,10 @@ void CRichEditCtrl::ApplyBlocks(const QList<int>& blockNumbers)
     QTextDocument* document = box()->document();
     int dirtyFrom = -1;
     int dirtyTo = -1;
+    int sinceAnswer = 0;
     for (int number : blockNumbers) {
+        if (++sinceAnswer % 512 == 0)
+            KeepAnswering();
         QTextBlock block = document->findBlockByNumber(number);
         if (!block.isValid() || !block.layout())
             continue;

@@ -1,9 +1,11 @@
 // Opens the dialog with an example filled in, for screenshots of the real
-// window: glyphwick-demo [PATTERN SUBJECT], then grab the screen.
+// window: glyphwick-demo [--font-scale F] [--subject-file FILE] [PATTERN [SUBJECT]],
+// then grab the screen.
 #include "ui/CGlyphwickDlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -11,10 +13,26 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("Glyphwick"));
-    const QStringList args = app.arguments();
-    const QString pattern = args.size() > 2 ? args[1] : QStringLiteral("(\\w+)@(\\w+)\\.com");
-    const QString subject =
-        args.size() > 2 ? args[2] : QStringLiteral("Write to ada@example.com or to\ngrace@navy.com, not bob@home.org.");
+    QStringList args = app.arguments().mid(1);
+    QString subjectFile;
+    for (qsizetype i = 0; i + 1 < args.size();) {
+        if (args[i] == QStringLiteral("--font-scale")) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(font.pointSizeF() * args[i + 1].toDouble());
+            QApplication::setFont(font);
+        } else if (args[i] == QStringLiteral("--subject-file")) {
+            subjectFile = args[i + 1];
+        } else {
+            ++i;
+            continue;
+        }
+        args.remove(i, 2);
+    }
+    const QString pattern = !args.isEmpty() ? args[0] : QStringLiteral("(\\w+)@(\\w+)\\.com");
+    QString subject =
+        args.size() > 1 ? args[1] : QStringLiteral("Write to ada@example.com or to\ngrace@navy.com, not bob@home.org.");
+    if (QFile file(subjectFile); !subjectFile.isEmpty() && file.open(QIODevice::ReadOnly))
+        subject = QString::fromUtf8(file.readAll());
     CGlyphwickDlg dialog;
     QTimer::singleShot(200, &dialog, [&dialog, pattern, subject] {
         dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_PATTERN_EDIT"))->setPlainText(pattern);
