@@ -98,9 +98,8 @@ std::string ProblemNote(const CliOptions& options, const EvaluationRequest& requ
         namespace rc = std::regex_constants;
         rc::error_type code = *result.errorCode;
         bool whileMatching = code == rc::error_stack || code == rc::error_complexity;
-        std::string name(RegexErrorCodeName(code));
-        return std::string("regular expression error ") + (whileMatching ? "while matching" : "in the pattern") +
-               (name.empty() ? "" : " (" + name + ")") + ": " + EncodeUtf8(GetRegexErrorMessage(code));
+        return std::string("regular expression error ") + (whileMatching ? "while matching" : "in the pattern") + " (" +
+               RegexErrorCodeName(code) + "): " + EncodeUtf8(GetRegexErrorMessage(code));
     }
     case EvaluationOutcome::Completed:
         break;

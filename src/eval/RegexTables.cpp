@@ -54,12 +54,24 @@ std::optional<int> FindGrammar(std::string_view name)
 
 std::u16string GetRegexErrorMessage(rc::error_type code)
 {
-    const ErrorEntry* e = FindError(code);
-    return e ? std::u16string(e->message) : u"Unspecified error";
+    if (const ErrorEntry* e = FindError(code))
+        return std::u16string(e->message);
+    // The library describes its own codes when it builds the exception.
+    const std::regex_error described(code);
+    std::u16string text;
+    for (char c : std::string_view(described.what()))
+        text.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'\uFFFD');
+    return text;
 }
 
-std::string_view RegexErrorCodeName(rc::error_type code)
+std::string RegexErrorCodeName(rc::error_type code)
 {
-    const ErrorEntry* e = FindError(code);
-    return e ? e->name : std::string_view{};
+    if (const ErrorEntry* e = FindError(code))
+        return std::string(e->name);
+    return "error_type(" + std::to_string(static_cast<int>(code)) + ")";
+}
+
+bool IsStandardErrorCode(rc::error_type code)
+{
+    return FindError(code) != nullptr;
 }

@@ -24,6 +24,12 @@ inline constexpr std::array<GrammarEntry, 6> kGrammars{{
 // Index into kGrammars of a name, case ignored.
 std::optional<int> FindGrammar(std::string_view name);
 
+// The text for a code: ours for the thirteen standard codes, else the
+// standard library's own description of its code (whichever library the core
+// is built with, so the words always fit the code).
 std::u16string GetRegexErrorMessage(std::regex_constants::error_type code);
-// The facility's own name of a code, such as "error_paren"; "" for an unknown one.
-std::string_view RegexErrorCodeName(std::regex_constants::error_type code);
+// The facility's own name of a code, such as "error_paren"; a code of the
+// library's own beyond the standard's is named by number, "error_type(13)".
+std::string RegexErrorCodeName(std::regex_constants::error_type code);
+// Whether the code is one of the thirteen the standard names.
+bool IsStandardErrorCode(std::regex_constants::error_type code);

@@ -172,14 +172,25 @@ TEST(Errors, ThreeLineTextForEveryCode)
          u"A repeat expression (one of '*', '?', '+', '{' in most contexts) was not preceded by an expression"},
         {rc::error_complexity, u"An attempted match failed because it was too complex."},
         {rc::error_stack, u"An attempted match failed because there was not enough memory available"},
-        // libstdc++'s own extra codes: a NUL in a POSIX pattern raises the first.
-        {static_cast<rc::error_type>(rc::error_stack + 1), u"Unspecified error"},
-        {static_cast<rc::error_type>(rc::error_stack + 2), u"Unspecified error"},
     };
     for (auto [code, message] : table) {
         EXPECT_EQ(GetRegexErrorMessage(code), message);
         EXPECT_EQ(RegexErrorText(code), u"Error:\r\nregular expression error\r\n" + std::u16string(message));
+        EXPECT_TRUE(IsStandardErrorCode(code));
+        EXPECT_EQ(RegexErrorCodeName(code).rfind("error_", 0), 0u);
     }
+}
+
+TEST(Errors, TheLibrarysOwnCodesGetItsOwnWordsAndANumber)
+{
+    const auto beyond = static_cast<rc::error_type>(13);
+    EXPECT_FALSE(IsStandardErrorCode(beyond));
+    EXPECT_EQ(RegexErrorCodeName(beyond), "error_type(13)");
+#if defined(__GLIBCXX__)
+    EXPECT_EQ(GetRegexErrorMessage(beyond), u"Unexpected null character in regular expression");
+    EXPECT_EQ(GetRegexErrorMessage(static_cast<rc::error_type>(14)), u"Conflicting regex grammar options");
+#endif
+    EXPECT_FALSE(GetRegexErrorMessage(static_cast<rc::error_type>(99)).empty());
 }
 
 TEST(Errors, PatternsRejectedByTheFacility)
@@ -205,7 +216,7 @@ TEST(Errors, PatternsRejectedByTheFacility)
     }
 }
 
-TEST(Errors, ANulInAPosixPatternIsAnUnspecifiedError)
+TEST(Errors, ANulInAPosixPatternIsTheLibrarysOwnError)
 {
     for (int grammar = 1; grammar < 6; ++grammar) {
         SCOPED_TRACE(grammar);
@@ -214,7 +225,12 @@ TEST(Errors, ANulInAPosixPatternIsAnUnspecifiedError)
         request.grammarIndex = grammar;
         EvaluationResult r = Evaluate(request, store);
         EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
-        EXPECT_EQ(r.matchPaneText, u"Error:\r\nregular expression error\r\nUnspecified error");
+        ASSERT_TRUE(r.errorCode.has_value());
+#if defined(__GLIBCXX__)
+        EXPECT_EQ(RegexErrorCodeName(*r.errorCode), "error_type(13)");
+        EXPECT_EQ(r.matchPaneText,
+                  u"Error:\r\nregular expression error\r\nUnexpected null character in regular expression");
+#endif
     }
 }
 
