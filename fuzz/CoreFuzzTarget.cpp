@@ -12,6 +12,7 @@
 //           (no U+FFFF: all pattern, empty subject)
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
+#include "eval/RegexTables.h"
 #include "recent/RecentExpressions.h"
 #include "results/Highlighting.h"
 #include "results/ResultDisplay.h"
@@ -368,45 +369,37 @@ void CheckPaint(const SubjectHighlights& h, const Expected& e, int32_t m, int32_
     }
 }
 
-// Applying Changes over the colours before a step must give the colours after it.
-void CheckStepColours(const SubjectHighlightLayout& layout, const Expected& e, int32_t boxLength, int32_t pm,
-                      int32_t pg, int32_t m, int32_t g)
+// The spans of a window around the old and the new current match must be
+// what painting everything leaves there.
+void CheckStepColours(const SubjectHighlightLayout& layout, const Expected& e, int32_t boxLength, int32_t pm, int32_t m,
+                      int32_t g)
 {
-    const SubjectHighlights before = layout.Paint(pm, pg, true, true);
     const SubjectHighlights after = layout.Paint(m, g, true, true);
-    const SubjectHighlights changes = layout.Changes(pm, m, g, true, true);
     CheckPaint(after, e, m, g);
-
-    auto hull = [&](bool groupKind, int32_t k) {
-        std::pair<int32_t, int32_t> h{INT32_MAX, INT32_MIN};
-        if (k < 0 || k >= static_cast<int32_t>(e.matchRanges.size()))
-            return h;
-        const auto uk = static_cast<std::size_t>(k);
-        const std::vector<std::pair<int32_t, int32_t>> one{e.matchRanges[uk]};
-        for (const auto& r : groupKind ? e.groupRanges[uk] : one) {
-            if (r.first < r.second)
-                h = {std::min(h.first, r.first), std::max(h.second, r.second)};
-        }
-        return h;
-    };
     const auto length = static_cast<std::size_t>(boxLength);
-    for (bool groupKind : {false, true}) {
-        auto pick = [&](const SubjectHighlights& x) -> const std::vector<HighlightRange>& {
-            return groupKind ? x.groups : x.matches;
-        };
-        Canvas was(length, -1), want(length, -1);
-        for (const HighlightRange& r : FlattenRanges(pick(before)))
-            Fill(was, r);
-        for (const HighlightRange& r : FlattenRanges(pick(after)))
-            Fill(want, r);
-        const auto oldHull = hull(groupKind, pm), newHull = hull(groupKind, m);
-        for (const HighlightRange& r : pick(changes)) {
-            const bool inOld = r.start >= oldHull.first && r.end <= oldHull.second;
-            const bool inNew = r.start >= newHull.first && r.end <= newHull.second;
-            CHECK(inOld || inNew);
-            Fill(was, r);
+    Canvas wantBack(length, -1), wantText(length, -1);
+    for (const HighlightRange& r : FlattenRanges(after.matches))
+        Fill(wantBack, r);
+    for (const HighlightRange& r : FlattenRanges(after.groups))
+        Fill(wantText, r);
+    for (int32_t k : {pm, m}) {
+        if (k < 0 || k >= static_cast<int32_t>(e.matchRanges.size()))
+            continue;
+        const auto [start, end] = e.matchRanges[static_cast<std::size_t>(k)];
+        const int32_t from = std::max(0, start - 3);
+        const int32_t to = std::min(boxLength, end + 3);
+        const SubjectHighlights spans = layout.SpansIn(from, to, m, g, true, true);
+        Canvas back(length, -1), text(length, -1);
+        for (const HighlightRange& r : spans.matches) {
+            CHECK(from <= r.start && r.end <= to);
+            Fill(back, r);
         }
-        CHECK(was == want);
+        for (const HighlightRange& r : spans.groups) {
+            CHECK(from <= r.start && r.end <= to);
+            Fill(text, r);
+        }
+        for (auto x = static_cast<std::size_t>(from); x < static_cast<std::size_t>(to); ++x)
+            CHECK(back[x] == wantBack[x] && text[x] == wantText[x]);
     }
 }
 
@@ -426,23 +419,24 @@ void CheckPositionMaps(std::u16string_view text, std::span<const int32_t> lookup
         CHECK(cursor(x) == oracle(x));
 }
 
-void CheckParentheses(std::u16string_view pattern, int32_t g)
+// The scan finds exactly as many capture groups as the run's engine
+// compiled, and each range lies within the box.
+void CheckParentheses(const MatchResultStore& s, std::regex_constants::syntax_option_type grammar)
 {
-    const auto found = CurrentGroupParentheses(pattern, g);
-    std::int64_t seen = 0;
-    std::size_t open = 0;
-    for (; open < pattern.size(); ++open) {
-        if (pattern[open] == u'(' && ++seen == std::int64_t{g} + 1)
-            break;
-    }
-    if (g < 0 || open == pattern.size()) {
-        CHECK(!found.has_value());
+    if (s.MatchCount() == 0)
         return;
-    }
+    const auto marks = static_cast<std::size_t>(s.GroupCount(0));
+    const std::u16string_view pattern = s.m_lastPattern;
     const BoxOracle box(pattern);
-    CHECK(found.has_value());
-    CHECK(found->first == box(static_cast<int32_t>(open)));
-    CHECK(found->first < found->second && found->second <= box.Length());
+    std::size_t found = 0;
+    for (; found <= marks; ++found) {
+        const auto range = CurrentGroupParentheses(pattern, static_cast<int32_t>(found), grammar);
+        if (!range)
+            break;
+        CHECK(range->first < range->second && range->second <= box.Length());
+    }
+    CHECK(found == marks);
+    CHECK(!CurrentGroupParentheses(pattern, -1, grammar).has_value());
 }
 
 // --- stepping ---
@@ -450,7 +444,7 @@ void CheckParentheses(std::u16string_view pattern, int32_t g)
 // Steps through the matches, and through the groups of the first few, to the
 // end and back as the buttons do, checking every state and the recolouring
 // of as many steps as the work allows.
-void Walk(MatchResultStore& s, std::size_t& work)
+void Walk(MatchResultStore& s, std::size_t& work, std::regex_constants::syntax_option_type grammar)
 {
     const BoxOracle box(s.m_lastSubject);
     const int32_t boxLength = box.Length();
@@ -483,7 +477,7 @@ void Walk(MatchResultStore& s, std::size_t& work)
         CheckPresentation(s);
         if (work >= stepCost) {
             work -= stepCost;
-            CheckStepColours(layout, e, boxLength, pm, pg, s.m_currentMatch, s.m_currentGroup);
+            CheckStepColours(layout, e, boxLength, pm, s.m_currentMatch, s.m_currentGroup);
         }
         return true;
     };
@@ -509,8 +503,7 @@ void Walk(MatchResultStore& s, std::size_t& work)
 
     // The highlights must not depend on how often the layout is asked.
     CheckPaint(layout.Paint(s.m_currentMatch, s.m_currentGroup, true, true), e, s.m_currentMatch, s.m_currentGroup);
-    for (int32_t g : {-1, 0, s.m_currentGroup, 1000})
-        CheckParentheses(s.m_lastPattern, g);
+    CheckParentheses(s, grammar);
 }
 
 // --- the recent list ---
@@ -618,7 +611,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MatchResultStore store;
     const EvaluationResult firstResult = EvaluateChecked(first, store);
     const MatchResultStore afterFirst = store;
-    Walk(store, work);
+    Walk(store, work, kGrammars[static_cast<std::size_t>(first.grammarIndex)].option);
 
     std::vector<std::u16string> recent{firstResult.offeredPattern};
     if (data[0] & 64) {
@@ -645,7 +638,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (data[1] >> 6 == 0 && firstResult.outcome == EvaluationOutcome::Completed &&
             secondResult.outcome == EvaluationOutcome::Completed)
             CHECK(SameRecord(store, afterFirst));
-        Walk(store, work);
+        Walk(store, work, kGrammars[static_cast<std::size_t>(second.grammarIndex)].option);
         recent.push_back(secondResult.offeredPattern);
     }
 

@@ -3,6 +3,7 @@
 #include "eval/Evaluation.h"
 #include "eval/EvaluationProgress.h"
 #include "eval/RunSummary.h"
+#include "results/HighlightPainter.h"
 #include "results/Highlighting.h"
 #include "ui/CGlyphwickDlg.h"
 
@@ -32,7 +33,6 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         request.grammarIndex = 0;
 
     AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
-    m_highlightLayout.reset(); // the evaluation empties the store itself
     ResetHighlighting();
     m_matchPane.SetWindowText(u"");
 
@@ -87,13 +87,12 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
     progress.Answer();
     setUpdatesEnabled(false);
     MatchResultStore previous = std::exchange(m_store, std::move(working));
-    m_highlightLayout = std::move(layout);
+    m_painter->Adopt(std::move(layout));
     if (m_store.MatchCount() > 0)
         RefreshHighlighting();
     progress.Pulse();
     if (token.IsCancelled()) {
         ResetHighlighting();
-        m_highlightLayout.reset();
         const bool exactMode = m_store.m_exactMode;
         m_store = std::move(previous);
         CancelShowing(exactMode, result);

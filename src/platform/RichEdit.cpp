@@ -1,13 +1,14 @@
 #include "RichEdit.h"
 
-#include "Pulse.h"
-
+#include <QEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
-#include <set>
+#include <iterator>
+#include <limits>
 
 RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -16,51 +17,241 @@ RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
+std::pair<int, int> RichEditBox::VisibleBlocks() const
+{
+    QTextBlock block = firstVisibleBlock();
+    const int first = std::max(0, block.blockNumber());
+    int last = first;
+    const QPointF offset = contentOffset();
+    const qreal bottom = viewport()->height();
+    for (; block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        last = block.blockNumber();
+    }
+    return {first, last};
+}
+
 void RichEditBox::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText())
         insertPlainText(source->text());
 }
 
-CRichEditCtrl::~CRichEditCtrl()
-{
-    QObject::disconnect(m_following);
-}
+// Colours the lines that come into view before they are painted: a scroll
+// moves the scroll bar first, and a paint or a resize catches the rest.
+class CRichEditCtrl::ViewWatcher : public QObject {
+public:
+    explicit ViewWatcher(CRichEditCtrl& control) : m_control(control) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::Resize)
+            m_control.ColourInView(false);
+        return false;
+    }
+
+private:
+    CRichEditCtrl& m_control;
+};
+
+CRichEditCtrl::CRichEditCtrl() = default;
+
+CRichEditCtrl::~CRichEditCtrl() = default;
 
 void CRichEditCtrl::Attach(QWidget* widget)
 {
-    QObject::disconnect(m_following);
+    m_watcher.reset();
+    m_coloured.clear();
+    m_colouring = nullptr;
     CWnd::Attach(widget);
-    if (!box())
-        return;
-    m_blockCount = box()->document()->blockCount();
-    m_following = QObject::connect(box()->document(), &QTextDocument::contentsChange, box(),
-                                   [this](int position, int, int) { FollowEdit(position); });
 }
 
-// Layout formats stay with their blocks when lines are added or removed;
-// keep the block numbers that carry formats in step so a later clear finds them.
+// Only a control that colours watches its box, so that a second control
+// attached to the same box for a look at it changes nothing.
+void CRichEditCtrl::Watch()
+{
+    if (m_watcher || !box())
+        return;
+    m_watcher = std::make_unique<ViewWatcher>(*this);
+    box()->viewport()->installEventFilter(m_watcher.get());
+    m_blockCount = box()->document()->blockCount();
+    QObject::connect(box()->verticalScrollBar(), &QScrollBar::valueChanged, m_watcher.get(),
+                     [this] { ColourInView(false); });
+    QObject::connect(box()->document(), &QTextDocument::contentsChange, m_watcher.get(),
+                     [this](int position, int, int) { FollowEdit(position); });
+}
+
+// Layout formats stay with their lines when lines are added or removed;
+// keep the numbers of the lines that carry formats in step so a later clear finds them.
 void CRichEditCtrl::FollowEdit(int position)
 {
     const int count = box()->document()->blockCount();
     const int delta = count - m_blockCount;
     m_blockCount = count;
-    if (m_blocks.isEmpty() || delta == 0)
+    if (m_coloured.empty() || delta == 0)
         return;
     const int edited = box()->document()->findBlock(position).blockNumber();
-    // Stored spans are stale after an edit; callers paint again or clear.
-    QHash<int, BlockColours> moved;
-    for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
-        int number = it.key();
+    std::vector<int> moved;
+    moved.reserve(m_coloured.size() + static_cast<std::size_t>(std::max(delta, 0)) + 1);
+    for (int number : m_coloured) {
         if (number <= edited)
-            moved.insert(number, it.value());
+            moved.push_back(number);
         else if (number > edited - std::min(delta, 0))
-            moved.insert(number + delta, it.value());
+            moved.push_back(number + delta);
     }
     // Either side of a split may have kept the old layout.
     for (int number = edited; number <= edited + std::max(delta, 0); ++number)
-        moved[number];
-    m_blocks = std::move(moved);
+        moved.push_back(number);
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    m_coloured = std::move(moved);
+}
+
+void CRichEditCtrl::SetColouring(const BoxColouring* colouring)
+{
+    if (!box() || (!colouring && !m_colouring && m_coloured.empty()))
+        return;
+    m_colouring = colouring;
+    if (colouring)
+        Watch();
+    ColourInView(true);
+}
+
+void CRichEditCtrl::Recolour()
+{
+    if (box() && m_colouring)
+        ColourInView(true);
+}
+
+int CRichEditCtrl::ColouredLineCount() const
+{
+    if (!box())
+        return 0;
+    int count = 0;
+    for (QTextBlock b = box()->document()->begin(); b.isValid(); b = b.next())
+        count += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
+    return count;
+}
+
+void CRichEditCtrl::ColourInView(bool recolour)
+{
+    if (!box())
+        return;
+    QTextDocument* document = box()->document();
+    const int count = document->blockCount();
+    int dirtyFrom = std::numeric_limits<int>::max();
+    int dirtyTo = -1;
+    auto apply = [&](const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) {
+        QTextLayout* layout = block.layout();
+        if (!layout || layout->formats() == formats)
+            return;
+        layout->setFormats(formats);
+        dirtyFrom = std::min(dirtyFrom, block.position());
+        dirtyTo = std::max(dirtyTo, block.position() + block.length());
+    };
+
+    // Lines that went far out of view, or all of them when colouring ends, lose their formats.
+    int wantFrom = 0;
+    int wantTo = -1;
+    int keepFrom = 0;
+    int keepTo = -1;
+    if (m_colouring) {
+        const auto [first, last] = box()->VisibleBlocks();
+        const int page = std::max(1, last - first + 1);
+        wantFrom = std::max(0, first - page);
+        wantTo = std::min(count - 1, last + page);
+        keepFrom = first - 3 * page;
+        keepTo = last + 3 * page;
+    }
+    std::vector<int> kept;
+    kept.reserve(m_coloured.size());
+    for (int number : m_coloured) {
+        if (number >= keepFrom && number <= keepTo && number < count)
+            kept.push_back(number);
+        else if (number < count)
+            apply(document->findBlockByNumber(number), {});
+    }
+
+    // The lines to work out: those coming into view, and on a recolour those kept too.
+    std::vector<int> todo;
+    for (int number = wantFrom; number <= wantTo; ++number) {
+        if (recolour || !std::binary_search(kept.begin(), kept.end(), number))
+            todo.push_back(number);
+    }
+    if (recolour) {
+        std::vector<int> both;
+        both.reserve(todo.size() + kept.size());
+        std::set_union(todo.begin(), todo.end(), kept.begin(), kept.end(), std::back_inserter(both));
+        todo = std::move(both);
+    }
+
+    // One question to the colouring per run of neighbouring lines.
+    for (std::size_t i = 0; i < todo.size();) {
+        std::size_t j = i + 1;
+        while (j < todo.size() && todo[j] == todo[j - 1] + 1)
+            ++j;
+        QTextBlock block = document->findBlockByNumber(todo[i]);
+        const QTextBlock lastBlock = document->findBlockByNumber(todo[j - 1]);
+        m_spans.clear();
+        m_colouring->SpansIn(block.position(), lastBlock.position() + lastBlock.length(), m_spans);
+        std::size_t span = 0;
+        for (std::size_t k = i; k < j && block.isValid(); ++k, block = block.next()) {
+            const int from = block.position();
+            const int to = from + block.length() - 1; // the paragraph mark has no glyph
+            while (span < m_spans.size() && m_spans[span].end <= from)
+                ++span;
+            QList<QTextLayout::FormatRange> formats;
+            for (std::size_t s = span; s < m_spans.size() && m_spans[s].start < to; ++s) {
+                const int start = std::max(m_spans[s].start, from);
+                const int end = std::min(m_spans[s].end, to);
+                if (end > start)
+                    formats.push_back({start - from, end - start, m_spans[s].format});
+            }
+            apply(block, formats);
+        }
+        i = j;
+    }
+
+    std::vector<int> coloured;
+    coloured.reserve(kept.size() + todo.size());
+    std::set_union(kept.begin(), kept.end(), todo.begin(), todo.end(), std::back_inserter(coloured));
+    m_coloured = std::move(coloured);
+    if (dirtyTo >= 0)
+        document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+}
+
+void CRichEditCtrl::ShowRange(int start, int end)
+{
+    RichEditBox* b = box();
+    if (!b)
+        return;
+    const int last = b->document()->characterCount() - 1;
+    auto cursorAt = [&](int position) {
+        QTextCursor cursor(b->document());
+        cursor.setPosition(std::clamp(position, 0, last));
+        return cursor;
+    };
+    const QRect view = b->viewport()->rect();
+    QRect first = b->cursorRect(cursorAt(start));
+    if (first.top() < view.top() || first.bottom() > view.bottom()) {
+        const int lineHeight = std::max(1, b->fontMetrics().lineSpacing());
+        const int lines = view.height() / lineHeight;
+        const QTextCursor at = cursorAt(start);
+        const int line =
+            at.block().firstLineNumber() +
+            (at.block().layout() ? at.block().layout()->lineForTextPosition(at.positionInBlock()).lineNumber() : 0);
+        b->verticalScrollBar()->setValue(std::max(0, line - lines / 3));
+        first = b->cursorRect(cursorAt(start));
+    }
+    const QRect past = b->cursorRect(cursorAt(end));
+    if (first.left() < view.left() || past.right() > view.right()) {
+        const int width = past.right() - first.left();
+        const int margin = width < view.width() * 3 / 4 ? view.width() / 4 : 8;
+        QScrollBar* bar = b->horizontalScrollBar();
+        bar->setValue(bar->value() + first.left() - margin);
+    }
 }
 
 std::u16string CRichEditCtrl::GetWindowText() const
@@ -111,148 +302,6 @@ void CRichEditCtrl::SetSel(const BoxSelection& selection)
     cursor.setPosition(clamp(selection.anchor));
     cursor.setPosition(clamp(selection.position), QTextCursor::KeepAnchor);
     box()->setTextCursor(cursor);
-}
-
-namespace {
-
-// Paints [span.start, span.end) into an ascending list of disjoint spans.
-void PaintInto(std::vector<ColourSpan>& list, const ColourSpan& span)
-{
-    if (list.empty() || list.back().end <= span.start) { // the common case: spans arrive in order
-        if (span.colour.isValid())
-            list.push_back(span);
-        return;
-    }
-    std::vector<ColourSpan> result;
-    result.reserve(list.size() + 2);
-    bool placed = false;
-    for (const ColourSpan& old : list) {
-        if (old.end <= span.start || old.start >= span.end) {
-            if (!placed && old.start >= span.end) {
-                if (span.colour.isValid())
-                    result.push_back(span);
-                placed = true;
-            }
-            result.push_back(old);
-            continue;
-        }
-        if (old.start < span.start)
-            result.push_back({old.start, span.start, old.colour});
-        if (!placed) {
-            if (span.colour.isValid())
-                result.push_back(span);
-            placed = true;
-        }
-        if (old.end > span.end)
-            result.push_back({span.end, old.end, old.colour});
-    }
-    if (!placed && span.colour.isValid())
-        result.push_back(span);
-    list = std::move(result);
-}
-
-} // namespace
-
-void CRichEditCtrl::PaintSpans(ColourLayer layer, const std::vector<ColourSpan>& spans)
-{
-    if (!box())
-        return;
-    QTextDocument* document = box()->document();
-    std::set<int> touched;
-    // A block's position is a tree lookup: walk the blocks once, remembering where each starts.
-    QTextBlock block = document->begin();
-    int blockStart = 0;
-    int blockNumber = 0;
-    auto moveTo = [&](QTextBlock b) {
-        block = b;
-        blockStart = b.isValid() ? b.position() : 0;
-        blockNumber = b.isValid() ? b.blockNumber() : 0;
-    };
-    std::size_t sinceAnswer = 0;
-    for (const ColourSpan& span : spans) {
-        if (++sinceAnswer % 4096 == 0)
-            KeepAnswering();
-        if (span.end <= span.start)
-            continue;
-        if (!block.isValid() || span.start < blockStart)
-            moveTo(document->findBlock(span.start));
-        while (block.isValid() && span.start >= blockStart + block.length()) {
-            blockStart += block.length();
-            block = block.next();
-            ++blockNumber;
-        }
-        QTextBlock b = block;
-        int start = blockStart;
-        int number = blockNumber;
-        while (b.isValid() && start < span.end) {
-            const int end = start + b.length() - 1; // the paragraph mark has no glyph
-            ColourSpan part{std::max(span.start, start), std::min(span.end, end), span.colour};
-            BlockColours& colours = m_blocks[number];
-            if (part.end > part.start)
-                PaintInto(layer == ColourLayer::Text ? colours.text : colours.background, part);
-            touched.insert(number);
-            start += b.length();
-            b = b.next();
-            ++number;
-        }
-    }
-    ApplyBlocks(QList<int>(touched.begin(), touched.end()));
-}
-
-void CRichEditCtrl::ClearColours()
-{
-    if (!box() || m_blocks.isEmpty())
-        return;
-    QList<int> numbers = m_blocks.keys();
-    std::sort(numbers.begin(), numbers.end());
-    m_blocks.clear();
-    ApplyBlocks(numbers);
-}
-
-void CRichEditCtrl::ApplyBlocks(const QList<int>& blockNumbers)
-{
-    if (blockNumbers.isEmpty())
-        return;
-    QTextDocument* document = box()->document();
-    int dirtyFrom = -1;
-    int dirtyTo = -1;
-    int sinceAnswer = 0;
-    for (int number : blockNumbers) {
-        if (++sinceAnswer % 512 == 0)
-            KeepAnswering();
-        QTextBlock block = document->findBlockByNumber(number);
-        if (!block.isValid() || !block.layout())
-            continue;
-        const int from = block.position();
-        const int length = block.length() - 1;
-        QList<QTextLayout::FormatRange> formats;
-        auto add = [&](const std::vector<ColourSpan>& spans, bool text) {
-            for (const ColourSpan& span : spans) {
-                const int start = std::max(span.start - from, 0);
-                const int end = std::min(span.end - from, length);
-                if (end <= start)
-                    continue;
-                QTextLayout::FormatRange range;
-                range.start = start;
-                range.length = end - start;
-                if (text)
-                    range.format.setForeground(span.colour);
-                else
-                    range.format.setBackground(span.colour);
-                formats.push_back(range);
-            }
-        };
-        auto it = m_blocks.constFind(number);
-        if (it != m_blocks.constEnd()) {
-            add(it->background, false);
-            add(it->text, true);
-        }
-        block.layout()->setFormats(formats);
-        dirtyFrom = dirtyFrom < 0 ? from : std::min(dirtyFrom, from);
-        dirtyTo = std::max(dirtyTo, from + block.length());
-    }
-    if (dirtyFrom >= 0)
-        document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
 namespace {

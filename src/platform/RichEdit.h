@@ -3,11 +3,13 @@
 #include "Controls.h"
 
 #include <QColor>
-#include <QHash>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The multi-line box behind both the input boxes and the result panes: plain
@@ -17,19 +19,27 @@ class RichEditBox : public QPlainTextEdit {
 public:
     explicit RichEditBox(QWidget* parent = nullptr);
 
+    // The first and last line numbers at least partly in view.
+    std::pair<int, int> VisibleBlocks() const;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
 };
 
-// Colours of character ranges in box positions (a line break counts one).
-// The text colour and the background are separate layers: painting one
-// leaves the other alone, as a character format that sets only one does.
-enum class ColourLayer { Text, Background };
-
-struct ColourSpan {
+// A stretch of box positions (a line break counts one) in one look. The
+// format is a shared copy of one of a few, never built per span.
+struct FormatSpan {
     int start = 0;
     int end = 0;
-    QColor colour; // invalid: back to the box's own colour
+    QTextCharFormat format;
+};
+
+// Knows the colours of any stretch of a box's text.
+class BoxColouring {
+public:
+    virtual ~BoxColouring() = default;
+    // Appends ascending, disjoint spans within [from, to).
+    virtual void SpansIn(int from, int to, std::vector<FormatSpan>& out) const = 0;
 };
 
 struct BoxSelection {
@@ -39,7 +49,7 @@ struct BoxSelection {
 
 class CRichEditCtrl : public CWnd {
 public:
-    CRichEditCtrl() = default;
+    CRichEditCtrl();
     CRichEditCtrl(const CRichEditCtrl&) = delete;
     CRichEditCtrl& operator=(const CRichEditCtrl&) = delete;
     ~CRichEditCtrl() override;
@@ -54,27 +64,36 @@ public:
     void SetSel(const BoxSelection& selection);
     void SetSel(int start, int end) { SetSel(BoxSelection{start, end}); }
 
-    // Colouring lives in the layout, not in the document: it never enters the
-    // undo history, raises no change notification and leaves the caret alone.
-    // Spans are best given in ascending order.
-    void PaintSpans(ColourLayer layer, const std::vector<ColourSpan>& spans);
-    void ClearColours();
+    // Colouring lives in the layout of the lines in and near view, asked of
+    // `colouring` as they come into view; lines further away carry none. It
+    // never enters the undo history, raises no change notification and leaves
+    // the caret alone. The colouring must outlive its use here; null clears.
+    void SetColouring(const BoxColouring* colouring);
+    // The colouring's answers changed: lines whose look differs are redone.
+    void Recolour();
+    void ClearColours() { SetColouring(nullptr); }
+    // Scrolls so that [start, end) is in view (its start, when it is wider
+    // than the view); the caret and the selection stay.
+    void ShowRange(int start, int end);
+
     // The colours at a box position, as the user sees them; for tests and checks.
     QColor ForegroundAt(int position) const;
     QColor BackgroundAt(int position) const;
+    // How many lines carry colours now; for tests and checks.
+    int ColouredLineCount() const;
 
     RichEditBox* box() const { return qobject_cast<RichEditBox*>(m_widget.data()); }
 
 private:
-    struct BlockColours {
-        std::vector<ColourSpan> text; // ascending, disjoint, box positions
-        std::vector<ColourSpan> background;
-    };
+    class ViewWatcher;
 
-    void ApplyBlocks(const QList<int>& blockNumbers);
+    void Watch();
+    void ColourInView(bool recolour);
     void FollowEdit(int position);
 
-    QHash<int, BlockColours> m_blocks; // blocks whose layout may carry colours
+    const BoxColouring* m_colouring = nullptr;
+    std::vector<int> m_coloured; // ascending numbers of the lines whose layout we set
     int m_blockCount = 1;
-    QMetaObject::Connection m_following;
+    std::unique_ptr<ViewWatcher> m_watcher;
+    std::vector<FormatSpan> m_spans; // scratch, kept for its capacity
 };

@@ -104,9 +104,16 @@ void LinkLabel::keyReleaseEvent(QKeyEvent* event)
         QLabel::keyReleaseEvent(event);
 }
 
+void LinkLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        Render(); // the link colours are the palette's
+}
+
 void LinkLabel::Render()
 {
-    const QString colour = m_visited ? QStringLiteral("#800080") : QStringLiteral("#0000ee");
+    const QString colour = palette().color(m_visited ? QPalette::LinkVisited : QPalette::Link).name();
     // An empty href would make no link at all, and a link without an address must still say so when clicked.
     const QString href = m_url.isEmpty() ? QStringLiteral("#") : m_url.toString(QUrl::FullyEncoded);
     setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")

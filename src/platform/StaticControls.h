@@ -33,6 +33,7 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Render();

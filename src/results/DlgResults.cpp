@@ -1,6 +1,8 @@
 // The dialog's result presentation: panes, counters, stepping, colouring and
 // the reaction to edits.
 #include "eval/Evaluation.h"
+#include "eval/RegexTables.h"
+#include "results/HighlightPainter.h"
 #include "results/Highlighting.h"
 #include "results/ResultDisplay.h"
 #include "ui/CGlyphwickDlg.h"
@@ -117,7 +119,7 @@ template <class Step> void StepAndRedraw(CGlyphwickDlg& dialog, MatchResultStore
 {
     if (!step(store))
         return;
-    dialog.RefreshHighlighting();
+    dialog.StepHighlighting();
     dialog.UpdateCounters();
     dialog.UpdateResultPanes();
 }
@@ -141,94 +143,41 @@ void CGlyphwickDlg::OnBnClickedGroupPrev()
     StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, -1); });
 }
 
-QColor CGlyphwickDlg::RoleColour(int role) const
+HighlightOptions CGlyphwickDlg::CurrentHighlightOptions() const
 {
-    switch (static_cast<HighlightRole>(role)) {
-    case HighlightRole::MatchSelected:
-        return m_clrMatchSelected;
-    case HighlightRole::MatchOther:
-        return m_clrMatchOther;
-    case HighlightRole::GroupSelected:
-        return m_clrGroupSelected;
-    case HighlightRole::GroupOther:
-        return m_clrGroupOther;
-    case HighlightRole::GroupInactive:
-        return m_clrGroupInactive;
-    }
-    return {};
-}
-
-void CGlyphwickDlg::PaintSubject(const SubjectHighlights& highlights)
-{
-    auto spans = [this](const std::vector<HighlightRange>& ranges) {
-        std::vector<ColourSpan> out;
-        out.reserve(ranges.size());
-        for (const HighlightRange& r : FlattenRanges(ranges))
-            out.push_back({r.start, r.end, RoleColour(static_cast<int>(r.role))});
-        return out;
-    };
-    if (!highlights.matches.empty())
-        m_subjectEdit.PaintSpans(ColourLayer::Background, spans(highlights.matches));
-    if (!highlights.groups.empty())
-        m_subjectEdit.PaintSpans(ColourLayer::Text, spans(highlights.groups));
+    HighlightOptions options;
+    options.matches = m_highlightMatchesCheck.GetCheck() == BST_CHECKED;
+    options.groups = m_highlightGroupsCheck.GetCheck() == BST_CHECKED;
+    const int grammar = m_languageCombo.GetCurSel();
+    options.grammar = kGrammars[static_cast<std::size_t>(grammar >= 0 && grammar < 6 ? grammar : 0)].option;
+    options.ignoreWhitespace = m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED;
+    return options;
 }
 
 void CGlyphwickDlg::ResetHighlighting()
 {
-    m_patternEdit.ClearColours();
-    m_subjectEdit.ClearColours();
-    m_subjectColoured = m_matchesShown = m_groupsShown = false;
-    m_shownMatch = -1;
+    m_painter->Reset();
 }
 
 void CGlyphwickDlg::HighlightMatches()
 {
-    if (!m_highlightLayout)
-        return;
-    PaintSubject(m_highlightLayout->Paint(m_store.m_currentMatch, m_store.m_currentGroup, true, false));
-    m_matchesShown = true;
+    m_painter->AddMatches(m_store, CurrentHighlightOptions());
 }
 
 void CGlyphwickDlg::HighlightGroups()
 {
-    if (!m_highlightLayout)
-        return;
-    PaintSubject(m_highlightLayout->Paint(m_store.m_currentMatch, m_store.m_currentGroup, false, true));
-    m_groupsShown = true;
-    HighlightPatternParentheses();
+    m_painter->AddGroups(m_store, CurrentHighlightOptions());
 }
 
-void CGlyphwickDlg::HighlightPatternParentheses()
-{
-    m_patternEdit.ClearColours();
-    if (!m_groupsShown || m_store.m_currentGroup == -1)
-        return;
-    if (auto range = CurrentGroupParentheses(m_patternEdit.GetWindowText(), m_store.m_currentGroup))
-        m_patternEdit.PaintSpans(ColourLayer::Text, {{range->first, range->second, m_clrGroupSelected}});
-}
-
+// Colours only what the boxes show, so a refresh never starts from a reset.
 void CGlyphwickDlg::RefreshHighlighting()
 {
-    const bool matches = m_highlightMatchesCheck.GetCheck() == BST_CHECKED;
-    const bool groups = m_highlightGroupsCheck.GetCheck() == BST_CHECKED;
-    if (!m_highlightLayout && m_store.MatchCount() > 0)
-        m_highlightLayout = std::make_unique<SubjectHighlightLayout>(m_store);
+    m_painter->Refresh(m_store, CurrentHighlightOptions());
+}
 
-    // A step under the same options recolours only the places that change.
-    if (m_subjectColoured && m_highlightLayout && matches == m_matchesShown && groups == m_groupsShown &&
-        m_shownMatch != -1 && m_store.m_currentMatch != -1) {
-        PaintSubject(
-            m_highlightLayout->Changes(m_shownMatch, m_store.m_currentMatch, m_store.m_currentGroup, matches, groups));
-        HighlightPatternParentheses();
-    } else {
-        ResetHighlighting();
-        if (matches)
-            HighlightMatches();
-        if (groups)
-            HighlightGroups();
-        m_subjectColoured = m_highlightLayout != nullptr;
-    }
-    m_shownMatch = m_store.m_currentMatch;
+void CGlyphwickDlg::StepHighlighting()
+{
+    m_painter->Step(m_store);
 }
 
 void CGlyphwickDlg::OnBnClickedHighlight()
@@ -236,8 +185,13 @@ void CGlyphwickDlg::OnBnClickedHighlight()
     RefreshHighlighting();
 }
 
+// On a dark desktop the design's colours are moved until they read on what
+// lies under them; the legends' own text keeps the desktop's colour where it reads.
 ControlColours CGlyphwickDlg::OnCtlColor(int id)
 {
+    const QPalette pal = palette();
+    const QColor window = pal.color(QPalette::Window);
+    const QColor windowText = pal.color(QPalette::WindowText);
     switch (id) {
     case IDC_MATCH_COUNTER:
     case IDC_GROUP_COUNTER:
@@ -247,15 +201,15 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
     case IDC_GROUP_LENGTH:
         return {m_store.m_currentMatch == -1 ? m_clrInfoTextNoMatch : m_clrInfoText, m_clrInfoBack};
     case IDC_LEGEND_MATCH_SELECTED:
-        return {std::nullopt, m_clrMatchSelected};
+        return {ReadableOn(windowText, m_clrMatchSelected), m_clrMatchSelected};
     case IDC_LEGEND_MATCH_OTHER:
-        return {std::nullopt, m_clrMatchOther};
+        return {ReadableOn(windowText, m_clrMatchOther), m_clrMatchOther};
     case IDC_LEGEND_GROUP_SELECTED:
-        return {m_clrGroupSelected, std::nullopt};
+        return {TextColourOn(m_clrGroupSelected, window, pal), std::nullopt};
     case IDC_LEGEND_GROUP_OTHER:
-        return {m_clrGroupOther, std::nullopt};
+        return {TextColourOn(m_clrGroupOther, window, pal), std::nullopt};
     case IDC_LEGEND_GROUP_INACTIVE:
-        return {m_clrGroupInactive, std::nullopt};
+        return {TextColourOn(m_clrGroupInactive, window, pal), std::nullopt};
     default:
         return {};
     }
@@ -270,11 +224,10 @@ void CGlyphwickDlg::OnEnChangeInput()
     if (pattern == m_store.m_lastPattern && m_subjectEdit.GetWindowText() == m_store.m_lastSubject) {
         // Colours sit in the layout and do not move with the text: put the
         // parentheses back on their characters.
-        HighlightPatternParentheses();
+        m_painter->PatternEdited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
         return;
     }
     m_store.Discard();
-    m_highlightLayout.reset();
     ResetHighlighting();
     UpdateCounters();
     UpdateResultPanes();

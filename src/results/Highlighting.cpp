@@ -126,9 +126,14 @@ SubjectHighlightLayout::SubjectHighlightLayout(const MatchResultStore& store)
 
     for (bool groupKind : {false, true}) {
         std::vector<int32_t>& from = groupKind ? m_groupsFrom : m_matchesFrom;
+        std::vector<int32_t>& until = groupKind ? m_groupsUntil : m_matchesUntil;
         from.assign(n + 1, std::numeric_limits<int32_t>::max());
+        until.assign(n, std::numeric_limits<int32_t>::min());
         for (std::size_t k = n; k-- > 0;)
             from[k] = std::min(from[k + 1], Hull(RangesOf(groupKind, static_cast<int32_t>(k))).first);
+        for (std::size_t k = 0; k < n; ++k)
+            until[k] = std::max(k > 0 ? until[k - 1] : std::numeric_limits<int32_t>::min(),
+                                Hull(RangesOf(groupKind, static_cast<int32_t>(k))).second);
     }
 }
 
@@ -183,56 +188,53 @@ SubjectHighlights SubjectHighlightLayout::Paint(int32_t m, int32_t g, bool match
     return h;
 }
 
-// Recomputes the stretch spanned by match k's ranges of one kind, cut back to
-// it so that nothing outside is touched. Within k's own ranges an earlier
-// match never shows (it is painted before k), except the current match among
-// matches, which is painted last; later matches are found through m_*From.
-void SubjectHighlightLayout::AddChanges(bool groupKind, int32_t k, int32_t m, int32_t g,
-                                        std::vector<HighlightRange>& out) const
+// Both tables are monotonic, so the matches outside the answer are those
+// whose ranges all end by `from` or all begin at `to` or later.
+std::pair<int32_t, int32_t> SubjectHighlightLayout::Reaching(bool groupKind, int32_t from, int32_t to) const
 {
-    const auto [lo, hi] = Hull(RangesOf(groupKind, k));
-    if (lo >= hi)
-        return;
-    const std::vector<int32_t>& from = groupKind ? m_groupsFrom : m_matchesFrom;
-    int32_t last = k + 1;
-    while (last < MatchCount() && from[static_cast<std::size_t>(last)] < hi)
-        ++last;
-
-    std::vector<HighlightRange> painted;
-    if (groupKind) {
-        PaintGroups(k, last, m, g, painted);
-    } else {
-        PaintMatches(k, last, m, painted);
-        if (m >= 0 && m < k)
-            Push(painted, m_matchRanges[static_cast<std::size_t>(m)], HighlightRole::MatchSelected);
-    }
-    for (HighlightRange span : FlattenRanges(painted)) {
-        span.start = std::max(span.start, lo);
-        span.end = std::min(span.end, hi);
-        if (span.start < span.end)
-            out.push_back(span);
-    }
+    const std::vector<int32_t>& until = groupKind ? m_groupsUntil : m_matchesUntil;
+    const std::vector<int32_t>& starts = groupKind ? m_groupsFrom : m_matchesFrom;
+    const auto first =
+        std::partition_point(until.begin(), until.end(), [from](int32_t end) { return end <= from; }) - until.begin();
+    const auto last =
+        std::partition_point(starts.begin(), starts.end() - 1, [to](int32_t start) { return start < to; }) -
+        starts.begin();
+    return {static_cast<int32_t>(first), std::max(static_cast<int32_t>(first), static_cast<int32_t>(last))};
 }
 
-SubjectHighlights SubjectHighlightLayout::Changes(int32_t previousMatch, int32_t m, int32_t g, bool matches,
+SubjectHighlights SubjectHighlightLayout::SpansIn(int32_t from, int32_t to, int32_t m, int32_t g, bool matches,
                                                   bool groups) const
 {
     SubjectHighlights h;
-    auto valid = [&](int32_t k) { return k >= 0 && k < MatchCount(); };
-    // Only the old and the new current match change roles; a change of group
-    // within the other matches leaves them all inactive.
-    const bool matchMoved = previousMatch != m;
-    for (int32_t k : {previousMatch, m}) {
-        if (!valid(k))
-            continue;
-        if (matches && matchMoved)
-            AddChanges(false, k, m, g, h.matches);
-        if (groups)
-            AddChanges(true, k, m, g, h.groups);
-        if (!matchMoved)
-            break;
+    if (from >= to)
+        return h;
+    auto clip = [from, to](std::vector<HighlightRange>& painted) {
+        std::vector<HighlightRange> spans = FlattenRanges(painted);
+        std::erase_if(spans, [&](HighlightRange& span) {
+            span.start = std::max(span.start, from);
+            span.end = std::min(span.end, to);
+            return span.start >= span.end;
+        });
+        painted = std::move(spans);
+    };
+    if (matches) {
+        const auto [first, last] = Reaching(false, from, to);
+        PaintMatches(first, last, m, h.matches);
+        clip(h.matches);
+    }
+    if (groups) {
+        const auto [first, last] = Reaching(true, from, to);
+        PaintGroups(first, last, m, g, h.groups);
+        clip(h.groups);
     }
     return h;
+}
+
+std::pair<int32_t, int32_t> SubjectHighlightLayout::MatchRange(int32_t m) const
+{
+    if (m < 0 || m >= MatchCount())
+        return {0, 0};
+    return m_matchRanges[static_cast<std::size_t>(m)];
 }
 
 SubjectHighlights ComputeSubjectHighlights(const MatchResultStore& store, bool matches, bool groups)
@@ -278,29 +280,119 @@ std::vector<HighlightRange> FlattenRanges(std::span<const HighlightRange> painti
     return spans;
 }
 
-std::optional<std::pair<int32_t, int32_t>> CurrentGroupParentheses(std::u16string_view patternBoxText, int32_t g)
+namespace {
+
+// A parenthesis token of the pattern: where it starts and ends in the box text.
+struct Parenthesis {
+    bool opens = false;
+    bool captures = false;
+    std::size_t start = 0; // box text offsets, the last one included
+    std::size_t last = 0;
+};
+
+// The pattern as the engine's scanner reads it, reduced to its parentheses.
+class ParenthesisScanner {
+public:
+    ParenthesisScanner(std::u16string_view text, std::regex_constants::syntax_option_type grammar,
+                       bool ignoreWhitespace)
+    {
+        using namespace std::regex_constants;
+        m_basic = (grammar & (basic | grep)) != 0;
+        m_ecma = (grammar & ECMAScript) != 0 || (grammar & (basic | extended | awk | grep | egrep)) == 0;
+        m_escapesInBrackets = m_ecma || (grammar & awk) != 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (!ignoreWhitespace || (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n'))
+                m_kept.push_back(i);
+        }
+        m_text = text;
+    }
+
+    std::vector<Parenthesis> Scan() const
+    {
+        std::vector<Parenthesis> found;
+        const std::size_t n = m_kept.size();
+        for (std::size_t i = 0; i < n;) {
+            const char16_t c = At(i);
+            if (c == u'\\') {
+                const char16_t next = At(i + 1);
+                if (m_basic && (next == u'(' || next == u')'))
+                    found.push_back({next == u'(', next == u'(', m_kept[i], m_kept[i + 1]});
+                i += 2; // an escape takes the character after it, whatever follows
+            } else if (c == u'[') {
+                i = AfterBracket(i);
+            } else {
+                if (!m_basic && (c == u'(' || c == u')')) {
+                    const bool opens = c == u'(';
+                    found.push_back({opens, opens && !(m_ecma && At(i + 1) == u'?'), m_kept[i], m_kept[i]});
+                }
+                ++i;
+            }
+        }
+        return found;
+    }
+
+private:
+    char16_t At(std::size_t i) const { return i < m_kept.size() ? m_text[m_kept[i]] : char16_t{0}; }
+
+    // A ']' first in the brackets is a member in the POSIX grammars and the
+    // end in ECMAScript; [:class:], [.coll.] and [=equiv=] hide their ']'.
+    std::size_t AfterBracket(std::size_t open) const
+    {
+        const std::size_t n = m_kept.size();
+        std::size_t i = open + 1;
+        if (At(i) == u'^')
+            ++i;
+        for (bool first = true; i < n; first = false) {
+            const char16_t c = At(i);
+            if (c == u']' && (m_ecma || !first))
+                return i + 1;
+            if (c == u'[' && (At(i + 1) == u'.' || At(i + 1) == u':' || At(i + 1) == u'=')) {
+                const char16_t delimiter = At(i + 1);
+                std::size_t k = i + 2;
+                while (k < n && At(k) != delimiter)
+                    ++k;
+                i = k + 2; // past the delimiter and its ']'
+            } else if (c == u'\\' && m_escapesInBrackets) {
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+        return n;
+    }
+
+    std::u16string_view m_text;
+    std::vector<std::size_t> m_kept; // offsets of the characters the engine reads
+    bool m_basic = false;
+    bool m_ecma = false;
+    bool m_escapesInBrackets = false;
+};
+
+} // namespace
+
+std::optional<std::pair<int32_t, int32_t>> CurrentGroupParentheses(std::u16string_view patternBoxText, int32_t g,
+                                                                   std::regex_constants::syntax_option_type grammar,
+                                                                   bool ignoreWhitespace)
 {
     if (g < 0)
         return std::nullopt;
-    const std::u16string_view p = patternBoxText;
-    std::size_t open = 0;
+    const std::vector<Parenthesis> tokens = ParenthesisScanner(patternBoxText, grammar, ignoreWhitespace).Scan();
     int32_t seen = 0;
-    for (; open < p.size(); ++open) {
-        if (p[open] == u'(' && ++seen == g + 1)
-            break;
-    }
-    if (open == p.size())
+    auto open = std::find_if(tokens.begin(), tokens.end(),
+                             [&](const Parenthesis& t) { return t.opens && t.captures && seen++ == g; });
+    if (open == tokens.end())
         return std::nullopt;
 
-    std::size_t close = open + 1;
-    for (int depth = 1; close < p.size(); ++close) {
-        if (p[close] == u'(')
-            ++depth;
-        else if (p[close] == u')' && --depth == 0)
+    std::size_t end = patternBoxText.size();
+    int depth = 0;
+    for (auto t = open; t != tokens.end(); ++t) {
+        depth += t->opens ? 1 : -1;
+        if (depth == 0) {
+            end = t->last + 1;
             break;
+        }
     }
-    const RichEditPositionMap box(p);
-    const auto start = box(static_cast<int32_t>(open));
-    const auto end = close < p.size() ? box(static_cast<int32_t>(close)) + 1 : box(static_cast<int32_t>(p.size()));
-    return std::pair{start, end};
+    const RichEditPositionMap box(patternBoxText);
+    return std::pair{box(static_cast<int32_t>(open->start)), box(static_cast<int32_t>(end))};
 }

@@ -4,30 +4,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <regex>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// Colouring of the subject and pattern boxes.
+// Colouring of the subject and pattern boxes, worked out as values.
 //
 // Stored positions count a line break as CR LF, two units; the rich edit
 // counts it as one, so every position is mapped by dropping the LFs before it.
-//
-// How the dialog uses this:
-//  - after an evaluation, or when a highlight option is toggled: build a
-//    SubjectHighlightLayout from the store and keep it until the next
-//    evaluation; clear the subject box's colours, take h = Paint(m, g, ...)
-//    and apply FlattenRanges(h.matches) as backgrounds and
-//    FlattenRanges(h.groups) as text colours;
-//  - after StepMatch / StepGroup returned true: apply
-//    Changes(m before the step, m, g, ...) the same way, without clearing.
-//    Only the spans around the old and new current match come back, so a step
-//    costs the same at any number of matches;
-//  - apply a match span by setting only the background and a group span by
-//    setting only the text colour, so the two kinds never erase each other;
-//  - colour CurrentGroupParentheses(pattern box text, g) in the pattern box
-//    whenever g or the pattern changes.
+// Match spans are backgrounds and group spans text colours: the two kinds
+// are separate layers and never erase each other.
 
 enum class HighlightRole { MatchSelected, MatchOther, GroupSelected, GroupOther, GroupInactive };
 
@@ -82,13 +70,14 @@ public:
     // Every non-empty range in painting order, for current match m and group g.
     SubjectHighlights Paint(std::int32_t m, std::int32_t g, bool matches, bool groups) const;
 
-    // Flattened spans with their final roles for every place whose colour may
-    // differ between the state before a step (previousMatch, any group) and
-    // (m, g). They lie within the stretch that the old or the new current
-    // match's ranges of each kind cover; they may overlap, but as each carries
-    // the final role they can be applied in any order.
-    SubjectHighlights Changes(std::int32_t previousMatch, std::int32_t m, std::int32_t g, bool matches,
+    // The flattened spans, clipped to [from, to), that painting everything
+    // for (m, g) leaves there. Costs in proportion to the matches whose ranges
+    // reach into the stretch, not to the whole result.
+    SubjectHighlights SpansIn(std::int32_t from, std::int32_t to, std::int32_t m, std::int32_t g, bool matches,
                               bool groups) const;
+
+    // Where match m's own range lies, or an empty range; for showing it.
+    std::pair<std::int32_t, std::int32_t> MatchRange(std::int32_t m) const;
 
 private:
     std::int32_t MatchCount() const { return static_cast<std::int32_t>(m_matchRanges.size()); }
@@ -97,16 +86,19 @@ private:
     void PaintMatches(std::int32_t from, std::int32_t to, std::int32_t m, std::vector<HighlightRange>& out) const;
     void PaintGroups(std::int32_t from, std::int32_t to, std::int32_t m, std::int32_t g,
                      std::vector<HighlightRange>& out) const;
-    void AddChanges(bool groupKind, std::int32_t k, std::int32_t m, std::int32_t g,
-                    std::vector<HighlightRange>& out) const;
+    // Matches [first, last) are the only ones whose ranges of one kind reach into [from, to).
+    std::pair<std::int32_t, std::int32_t> Reaching(bool groupKind, std::int32_t from, std::int32_t to) const;
 
     // Empty ranges (nothing to colour, or a group that took no part) are start == end.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_matchRanges;
     std::vector<std::pair<std::int32_t, std::int32_t>> m_groupRanges; // all matches' groups in a row
     std::vector<std::int32_t> m_groupOffsets;                         // match k's groups start here
-    // Where the ranges of matches k..N-1 begin at the earliest, for each kind.
+    // Where the ranges of matches k..N-1 begin at the earliest, and where
+    // those of matches 0..k end at the latest, for each kind.
     std::vector<std::int32_t> m_matchesFrom;
     std::vector<std::int32_t> m_groupsFrom;
+    std::vector<std::int32_t> m_matchesUntil;
+    std::vector<std::int32_t> m_groupsUntil;
 };
 
 // The ranges of the store's current state in painting order.
@@ -116,8 +108,14 @@ SubjectHighlights ComputeSubjectHighlights(const MatchResultStore& store, bool m
 // last range covering it does; neighbouring spans of one role are joined.
 std::vector<HighlightRange> FlattenRanges(std::span<const HighlightRange> paintingOrder);
 
-// The box range of group g's parentheses in the pattern box's text, or nullopt
-// when there is no such group. Every '(' counts, escaped or not, so this is a
-// guide for the eye rather than a parse; an unclosed group runs to the end.
-std::optional<std::pair<std::int32_t, std::int32_t>> CurrentGroupParentheses(std::u16string_view patternBoxText,
-                                                                             std::int32_t g);
+// The box range of capture group g's parentheses in the pattern box's text
+// (g counts from 0), read as the grammar of the run reads it: escapes,
+// bracket expressions and non-capturing groups are no capture groups, and in
+// BRE and grep a group is \( ... \) with both characters of each coloured.
+// With ignoreWhitespace the box's spaces, tabs and line breaks are skipped as
+// the evaluation skipped them. nullopt when there is no such group; a group
+// that never closes runs to the end.
+std::optional<std::pair<std::int32_t, std::int32_t>>
+CurrentGroupParentheses(std::u16string_view patternBoxText, std::int32_t g,
+                        std::regex_constants::syntax_option_type grammar = std::regex_constants::ECMAScript,
+                        bool ignoreWhitespace = false);

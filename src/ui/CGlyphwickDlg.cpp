@@ -6,7 +6,7 @@
 #include "help/HelpPage.h"
 #include "platform/StaticControls.h"
 #include "recent/Session.h"
-#include "results/Highlighting.h"
+#include "results/HighlightPainter.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -75,7 +75,11 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
 CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
     : CDialogEx(MainDialogTemplate(), parent), m_clrMatchSelected(192, 255, 144), m_clrMatchOther(186, 196, 254),
       m_clrGroupSelected(255, 0, 0), m_clrGroupOther(0, 0, 255), m_clrGroupInactive(120, 120, 120),
-      m_clrInfoText(0, 0, 255), m_clrInfoTextNoMatch(130, 0, 0), m_clrInfoBack(230, 230, 255)
+      m_clrInfoText(0, 0, 255), m_clrInfoTextNoMatch(130, 0, 0), m_clrInfoBack(230, 230, 255),
+      m_painter(
+          std::make_unique<HighlightPainter>(m_patternEdit, m_subjectEdit,
+                                             HighlightColours{m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected,
+                                                              m_clrGroupOther, m_clrGroupInactive}))
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
@@ -174,6 +178,10 @@ bool CGlyphwickDlg::OnInitDialog()
     m_actionFont.setWeight(QFont::Weight(550));
     m_exactMatchButton.SetFont(m_actionFont);
     m_searchButton.SetFont(m_actionFont);
+    // Holding a match step button steps on.
+    for (CButton* step : {&m_matchPrevButton, &m_matchNextButton})
+        if (auto* button = qobject_cast<QAbstractButton*>(step->widget()))
+            button->setAutoRepeat(true);
 
     LoadProfile();
 

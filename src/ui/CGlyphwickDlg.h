@@ -23,8 +23,9 @@ class RunProgress;
 struct EvaluationResult;
 class ProfileValues;
 struct Session;
+class HighlightPainter;
 class SubjectHighlightLayout;
-struct SubjectHighlights;
+struct HighlightOptions;
 
 class CGlyphwickDlg : public CDialogEx {
     Q_OBJECT
@@ -76,6 +77,8 @@ public:
     void HighlightMatches();
     void HighlightGroups();
     void RefreshHighlighting();
+    // The redraw of a step: what changed in view, and the current match shown.
+    void StepHighlighting();
     void OnBnClickedHighlight();
 
     // Reaction to edits
@@ -112,9 +115,7 @@ private:
     void ShowResult(RunProgress& progress, const CancelToken& token, MatchResultStore&& working,
                     std::unique_ptr<SubjectHighlightLayout> layout, EvaluationResult& result);
     void CancelShowing(bool exactMode, EvaluationResult& result);
-    void HighlightPatternParentheses();
-    void PaintSubject(const SubjectHighlights& highlights);
-    QColor RoleColour(int role) const;
+    HighlightOptions CurrentHighlightOptions() const;
 
     QIcon m_icon;
     QFont m_actionFont;
@@ -166,11 +167,6 @@ private:
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;
 
-    // The held result's ranges, and what the subject box shows of them, so
-    // that a step recolours only what changed.
-    std::unique_ptr<SubjectHighlightLayout> m_highlightLayout;
-    bool m_subjectColoured = false;
-    bool m_matchesShown = false;
-    bool m_groupsShown = false;
-    int m_shownMatch = -1;
+    // Declared after the boxes it colours.
+    std::unique_ptr<HighlightPainter> m_painter;
 };

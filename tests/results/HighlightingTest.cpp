@@ -1,11 +1,14 @@
 #include "results/Highlighting.h"
 #include "eval/Evaluation.h"
+#include "eval/RegexTables.h"
 #include "results/ResultDisplay.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -270,60 +273,40 @@ std::vector<std::pair<int32_t, int32_t>> States(const MatchResultStore& store)
     return states;
 }
 
-// The box positions from the first to the last one that match k's ranges of
-// one kind cover.
-std::pair<int32_t, int32_t> Stretch(const MatchResultStore& store, int32_t k, bool groups)
-{
-    const RichEditPositionMap box(store.m_lastSubject);
-    const auto uk = static_cast<std::size_t>(k);
-    std::pair<int32_t, int32_t> stretch{INT32_MAX, INT32_MIN};
-    auto add = [&](int32_t position, std::u16string_view text) {
-        const int32_t start = box(position), end = box(position + static_cast<int32_t>(text.size()));
-        if (start < end)
-            stretch = {std::min(stretch.first, start), std::max(stretch.second, end)};
-    };
-    if (!groups)
-        add(store.m_matchPositions[uk], store.m_matchTexts[uk]);
-    for (std::size_t i = 0; groups && i < store.m_groupTexts[uk].size(); ++i) {
-        if (store.m_groupMatched[uk][i] != 0)
-            add(store.m_groupPositions[uk][i], store.m_groupTexts[uk][i]);
-    }
-    return stretch;
-}
-
-// From every state to every other, recolouring only the changes, in either
-// order, must give what painting everything afresh gives.
-void ExpectChangesGiveTheFullPainting(const MatchResultStore& store)
+// In every state and every window of the box, the spans worked out for the
+// window alone are what painting everything leaves there.
+void ExpectWindowsGiveTheFullPainting(const MatchResultStore& store)
 {
     const SubjectHighlightLayout layout(store);
-    const std::size_t length = BoxLength(store);
-    for (auto [m1, g1] : States(store)) {
-        for (auto [m2, g2] : States(store)) {
-            SCOPED_TRACE(std::to_string(m1) + "," + std::to_string(g1) + " -> " + std::to_string(m2) + "," +
-                         std::to_string(g2));
-            const Canvas expected = PaintedState(layout, length, m2, g2);
-            SubjectHighlights changes = layout.Changes(m1, m2, g2, true, true);
-            for (bool groups : {false, true}) {
-                const auto [lo1, hi1] = Stretch(store, m1, groups);
-                const auto [lo2, hi2] = Stretch(store, m2, groups);
-                for (const HighlightRange& r : groups ? changes.groups : changes.matches) {
-                    EXPECT_TRUE((lo1 <= r.start && r.end <= hi1) || (lo2 <= r.start && r.end <= hi2))
-                        << testing::PrintToString(r) << " strays outside the two current matches";
+    const auto length = static_cast<int32_t>(BoxLength(store));
+    for (auto [m, g] : States(store)) {
+        const Canvas full = PaintedState(layout, static_cast<std::size_t>(length), m, g);
+        for (int32_t from = 0; from <= length; ++from) {
+            for (int32_t to = from + 1; to <= length + 1; ++to) {
+                SCOPED_TRACE(std::to_string(m) + "," + std::to_string(g) + " in [" + std::to_string(from) + "," +
+                             std::to_string(to) + ")");
+                const SubjectHighlights spans = layout.SpansIn(from, to, m, g, true, true);
+                Canvas window(static_cast<std::size_t>(length) + 1);
+                window.Paint(spans);
+                for (const auto* kind : {&spans.matches, &spans.groups}) {
+                    for (std::size_t i = 0; i < kind->size(); ++i) {
+                        const HighlightRange& r = (*kind)[i];
+                        ASSERT_TRUE(from <= r.start && r.start < r.end && r.end <= to) << testing::PrintToString(r);
+                        ASSERT_TRUE(i == 0 || (*kind)[i - 1].end <= r.start) << "overlaps the span before";
+                    }
+                }
+                for (int32_t x = from; x < std::min(to, length); ++x) {
+                    const auto ux = static_cast<std::size_t>(x);
+                    ASSERT_EQ(window.background[ux], full.background[ux]) << "background at " << x;
+                    ASSERT_EQ(window.text[ux], full.text[ux]) << "text at " << x;
                 }
             }
-            Canvas canvas = PaintedState(layout, length, m1, g1);
-            canvas.Paint(changes);
-            ASSERT_EQ(canvas, expected);
-            std::reverse(changes.matches.begin(), changes.matches.end());
-            std::reverse(changes.groups.begin(), changes.groups.end());
-            canvas = PaintedState(layout, length, m1, g1);
-            canvas.Paint(changes);
-            ASSERT_EQ(canvas, expected) << "applied backwards";
         }
     }
 }
 
-TEST(Changes, RecolouringOnlyTheChangesGivesTheFullPainting)
+TEST(Windows, SpansOfAnyWindowAreTheFullPaintingThere)
+
 {
     struct Case {
         std::u16string pattern, subject;
@@ -340,11 +323,11 @@ TEST(Changes, RecolouringOnlyTheChangesGivesTheFullPainting)
         SCOPED_TRACE(testing::PrintToString(c.pattern));
         MatchResultStore store = Search(c.pattern, c.subject);
         ASSERT_GT(store.MatchCount(), 1);
-        ExpectChangesGiveTheFullPainting(store);
+        ExpectWindowsGiveTheFullPainting(store);
     }
 }
 
-TEST(Changes, HoldForOverlappingMatchesAndGroupsBeforeTheirMatch)
+TEST(Windows, HoldForOverlappingMatchesAndGroupsBeforeTheirMatch)
 {
     // No search gives these, but nothing in the colouring may rely on that.
     struct Item {
@@ -374,50 +357,112 @@ TEST(Changes, HoldForOverlappingMatchesAndGroupsBeforeTheirMatch)
         }
         store.AppendMatch(slice(m.match), m.match.position, texts, positions, took);
     }
-    ExpectChangesGiveTheFullPainting(store);
+    ExpectWindowsGiveTheFullPainting(store);
 }
 
-TEST(Changes, KindsThatAreOffOrUnchangedGiveNothing)
+TEST(Windows, KindsThatAreOffGiveNothing)
 {
     MatchResultStore store = Search(u"(a)(b)", u"ab ab ab");
     const SubjectHighlightLayout layout(store);
-    EXPECT_EQ(layout.Changes(0, 1, 0, false, false), SubjectHighlights{});
-    EXPECT_EQ(layout.Changes(0, 1, 0, true, false).groups, Ranges{});
-    EXPECT_EQ(layout.Changes(0, 1, 0, false, true).matches, Ranges{});
-    // A change of group leaves every match's background as it was.
-    const SubjectHighlights groupStep = layout.Changes(1, 1, 1, true, true);
-    EXPECT_EQ(groupStep.matches, Ranges{});
-    EXPECT_EQ(groupStep.groups, (Ranges{{3, 4, R::GroupOther}, {4, 5, R::GroupSelected}}));
+    EXPECT_EQ(layout.SpansIn(0, 8, 1, 0, false, false), SubjectHighlights{});
+    EXPECT_EQ(layout.SpansIn(0, 8, 1, 0, true, false).groups, Ranges{});
+    EXPECT_EQ(layout.SpansIn(0, 8, 1, 0, false, true).matches, Ranges{});
+    EXPECT_EQ(layout.SpansIn(3, 5, 1, 1, true, true),
+              (SubjectHighlights{{{3, 5, R::MatchSelected}}, {{3, 4, R::GroupOther}, {4, 5, R::GroupSelected}}}));
+    EXPECT_EQ(layout.SpansIn(5, 5, 1, 1, true, true), SubjectHighlights{});
 }
 
-TEST(PatternParentheses, CountEveryOpeningParenthesis)
+std::regex_constants::syntax_option_type GrammarNamed(std::string_view name)
+{
+    return kGrammars[static_cast<std::size_t>(FindGrammar(name).value())].option;
+}
+
+TEST(PatternParentheses, FollowTheGrammarOfTheRun)
 {
     struct Case {
+        std::string_view grammars; // space-separated
         std::u16string pattern;
         int32_t g;
         Parens expected;
+        bool ignoreWhitespace = false;
     } cases[] = {
-        {u"(a)(b)", 1, Parens{{3, 6}}},
-        {u"(a(b)c)", 0, Parens{{0, 7}}},
-        {u"(a(b)c)", 1, Parens{{2, 5}}},
-        {u"(?:x)(y)", 0, Parens{{0, 5}}},
-        {u"(?:x)(y)", 1, Parens{{5, 8}}},
-        {u"\\((a)", 0, Parens{{1, 5}}}, // an escaped '(' counts like any other
-        {u"[(](a)", 1, Parens{{3, 6}}}, // and so does one in brackets
-        {u"(a\r\n(b))", 0, Parens{{0, 7}}},
-        {u"(a\r\n(b))", 1, Parens{{3, 6}}},
-        {u"x\r\n\r\n(y)", 0, Parens{{3, 6}}},
-        {u"(a\\(b)", 0, Parens{{0, 6}}}, // never closes: to the end
-        {u"(a\\(b)", 1, Parens{{3, 6}}},
-        {u"(a\r\nb", 0, Parens{{0, 4}}},
-        {u"(a)", 1, std::nullopt},
-        {u"abc", 0, std::nullopt},
-        {u"(a)", -1, std::nullopt},
-        {u"", 0, std::nullopt},
+        {"ECMAScript ERE awk egrep", u"(a)(b)", 1, Parens{{3, 6}}},
+        {"ECMAScript ERE awk egrep", u"(a(b)c)", 0, Parens{{0, 7}}},
+        {"ECMAScript ERE awk egrep", u"((a)(b))", 2, Parens{{4, 7}}},
+        {"BRE grep", u"\\(a\\(b\\)\\)", 1, Parens{{3, 8}}}, // both characters of \( and \)
+        {"BRE grep", u"\\(a\\(b\\)\\)", 0, Parens{{0, 10}}},
+        // The three: a non-capturing group first, a '(' in brackets, BRE's literal '('.
+        {"ECMAScript", u"(?:https?|ftp)://([\\w.]+)", 0, Parens{{17, 25}}},
+        {"ECMAScript ERE awk egrep", u"[(](b)", 0, Parens{{3, 6}}},
+        {"BRE grep", u"(a)\\(b\\)", 0, Parens{{3, 8}}},
+        {"ECMAScript", u"(?=(a))(b)", 0, Parens{{3, 6}}}, // a capture inside a lookahead counts
+        {"ECMAScript", u"(?=(a))(b)", 1, Parens{{7, 10}}},
+        {"ECMAScript", u"(?!x)(y)", 0, Parens{{5, 8}}},
+        {"ECMAScript ERE awk egrep", u"\\((a)", 0, Parens{{2, 5}}},
+        {"ECMAScript ERE awk egrep", u"(a)\\(b\\)", 1, std::nullopt},
+        {"ECMAScript ERE awk egrep", u"(a\\(b)", 0, Parens{{0, 6}}}, // the escaped '(' opens nothing
+        {"ECMAScript ERE awk egrep", u"(a\\)b)", 0, Parens{{0, 6}}},
+        {"BRE grep", u"\\(a)\\)", 0, Parens{{0, 6}}},        // a bare ')' is a character
+        {"BRE grep", u"[\\(](\\(x\\))", 0, Parens{{5, 10}}}, // no escapes in POSIX brackets
+        // A ']' first in brackets: the end in ECMAScript, a member elsewhere.
+        {"ECMAScript", u"[]()](c)", 0, Parens{{2, 4}}},
+        {"ERE awk egrep", u"[]()](c)", 0, Parens{{5, 8}}},
+        {"ERE awk egrep", u"[^](](c)", 0, Parens{{5, 8}}},
+        {"BRE grep", u"[]\\(](\\(c\\))", 0, Parens{{6, 11}}},
+        // Escapes inside brackets: ECMAScript and awk only.
+        {"ECMAScript", u"[\\]()](c)", 0, Parens{{6, 9}}},
+        {"awk", u"[\\](a)]", 0, std::nullopt},
+        {"ERE egrep", u"[\\](a)]", 0, Parens{{3, 6}}},
+        // Classes, collating elements and equivalence classes hide their ']'.
+        {"ECMAScript ERE awk egrep", u"[[:alpha:](](d)", 0, Parens{{12, 15}}},
+        {"ECMAScript ERE awk egrep", u"[[.-.](](d)", 0, Parens{{8, 11}}},
+        {"ERE awk egrep", u"[[=a=](](d)", 0, Parens{{8, 11}}},
+        // Line breaks in the box count once; with Ignore Whitespace they and
+        // the spaces are skipped as the run skipped them.
+        {"ECMAScript", u"(a\r\n(b))", 1, Parens{{3, 6}}},
+        {"ECMAScript", u"x\r\n\r\n(y)", 0, Parens{{3, 6}}},
+        {"ECMAScript", u"( a )\r\n( b )", 1, Parens{{6, 11}}, true},
+        {"ECMAScript", u"\\ (a)", 0, Parens{{2, 5}}},
+        {"ECMAScript", u"\\ (a)", 0, std::nullopt, true}, // the run read \( there
+        {"BRE", u"\\\r\n(a\\)", 0, Parens{{0, 6}}, true},
+        {"ECMAScript", u"(a\r\nb", 0, Parens{{0, 4}}}, // never closes: to the end
+        {"ECMAScript", u"(a)", 1, std::nullopt},
+        {"ECMAScript BRE", u"abc", 0, std::nullopt},
+        {"ECMAScript", u"(a)", -1, std::nullopt},
+        {"ECMAScript", u"", 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.pattern) + " g=" + std::to_string(c.g));
-        EXPECT_EQ(CurrentGroupParentheses(c.pattern, c.g), c.expected);
+        std::string names(c.grammars);
+        std::istringstream words(names);
+        for (std::string name; words >> name;) {
+            SCOPED_TRACE(name + " " + testing::PrintToString(c.pattern) + " g=" + std::to_string(c.g));
+            EXPECT_EQ(CurrentGroupParentheses(c.pattern, c.g, GrammarNamed(name), c.ignoreWhitespace), c.expected);
+        }
+    }
+}
+
+// The scan finds as many capture groups as the engine compiles, in every grammar.
+TEST(PatternParentheses, AsManyGroupsAsTheEngineCounts)
+{
+    const std::u16string patterns[] = {
+        u"(a)(b)",         u"\\(a\\)(b)",     u"(?:x)(y)(?=(z))", u"[(](b)",       u"[]()](c)",      u"[^]()](c)",
+        u"[\\]()](c)",     u"[[:digit:](]()", u"[[.(.]](a)",      u"((a)|(b))*",   u"\\\\(a)",       u"a\\(b\\)c",
+        u"[\\(](\\(x\\))", u"(a)\\1",         u"x{1,2}(y)",       u"[a-z(]+(\\d)", u"(?!(a))(b)(c)",
+    };
+    for (const auto& grammar : kGrammars) {
+        for (const std::u16string& pattern : patterns) {
+            SCOPED_TRACE(std::string(grammar.name) + " " + testing::PrintToString(pattern));
+            std::size_t marks = 0;
+            try {
+                marks = std::wregex(std::wstring(pattern.begin(), pattern.end()), grammar.option).mark_count();
+            } catch (const std::regex_error&) {
+                continue; // not a pattern of this grammar
+            }
+            std::size_t found = 0;
+            while (CurrentGroupParentheses(pattern, static_cast<int32_t>(found), grammar.option))
+                ++found;
+            EXPECT_EQ(found, marks);
+        }
     }
 }
 
@@ -439,7 +484,7 @@ MatchResultStore LargeStore()
     return store;
 }
 
-TEST(LargeResult, FullPaintingAndStepsAgreeWithTheSlowPainting)
+TEST(LargeResult, FullPaintingAndWindowsAgreeWithTheSlowPainting)
 {
     const MatchResultStore store = LargeStore();
     const int32_t n = store.MatchCount();
@@ -461,17 +506,25 @@ TEST(LargeResult, FullPaintingAndStepsAgreeWithTheSlowPainting)
     Canvas canvas = PaintedState(layout, length, 0, 0);
     ASSERT_EQ(flat, canvas);
 
-    // Steps in the middle and at both ends recolour a handful of spans.
-    const std::pair<int32_t, int32_t> walk[] = {{0, 1},         {0, 2},     {1, 0},     {n / 2, 0}, {n / 2, 3},
-                                                {n / 2 + 1, 0}, {n - 1, 0}, {n - 1, 2}, {n - 2, 0}};
-    std::pair<int32_t, int32_t> at{0, 0};
-    for (auto [m, g] : walk) {
-        SCOPED_TRACE(std::to_string(m) + "," + std::to_string(g));
-        const SubjectHighlights changes = layout.Changes(at.first, m, g, true, true);
-        EXPECT_LE(changes.matches.size() + changes.groups.size(), 20u);
-        canvas.Paint(changes);
-        ASSERT_EQ(canvas, PaintedState(layout, length, m, g));
-        at = {m, g};
+    // Windows in the middle and at both ends, in states near and far from
+    // them, give what the full painting has there, from a handful of spans.
+    const auto boxLength = static_cast<int32_t>(length);
+    const std::pair<int32_t, int32_t> windows[] = {
+        {0, 40}, {boxLength / 2 - 17, boxLength / 2 + 60}, {boxLength - 45, boxLength}, {3, 4}};
+    const std::pair<int32_t, int32_t> states[] = {{0, 0}, {1, 2}, {n / 2, 3}, {n - 1, 2}, {n - 2, 0}};
+    for (auto [m, g] : states) {
+        const Canvas full = PaintedState(layout, length, m, g);
+        for (auto [from, to] : windows) {
+            SCOPED_TRACE(std::to_string(m) + "," + std::to_string(g) + " in " + std::to_string(from));
+            const SubjectHighlights spans = layout.SpansIn(from, to, m, g, true, true);
+            EXPECT_LE(spans.matches.size() + spans.groups.size(), 60u);
+            Canvas window(length);
+            window.Paint(spans);
+            for (auto x = static_cast<std::size_t>(from); x < static_cast<std::size_t>(to); ++x) {
+                ASSERT_EQ(window.background[x], full.background[x]) << x;
+                ASSERT_EQ(window.text[x], full.text[x]) << x;
+            }
+        }
     }
 }
 

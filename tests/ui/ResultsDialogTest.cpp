@@ -1,6 +1,9 @@
 #include "DialogDriver.h"
 
+#include "results/Contrast.h"
 #include "ui/Resource.h"
+
+#include <QScrollBar>
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -209,7 +212,9 @@ private slots:
         QTest::newRow("inner group") << "(a(b)c)"
                                      << "abc" << 1 << "..xxx..";
         QTest::newRow("non-capturing first") << "(?:x)(y)"
-                                             << "xy" << 0 << "xxxxx...";
+                                             << "xy" << 0 << ".....xxx";
+        QTest::newRow("bracket holding a parenthesis") << "[(](b)"
+                                                       << "(b" << 0 << "...xxx";
         QTest::newRow("second of two") << "(a)(b)"
                                        << "ab" << 1 << "...xxx";
     }
@@ -375,6 +380,202 @@ private slots:
         d.Idle();
         QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 4), QColor(Qt::black));
         QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), QColor(Qt::white));
+    }
+
+    void parenthesesFollowTheGrammarOfTheRun()
+    {
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(1); // BRE
+        d.Search(QStringLiteral("(a)\\(b\\)"), QStringLiteral("(a)b"));
+        QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("b"));
+        // Choosing another grammar afterwards changes nothing of the held result.
+        d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(0);
+        d.Click("IDC_HIGHLIGHT_MATCHES");
+        QString seen;
+        for (int i = 0; i < 8; ++i)
+            seen += d.Foreground("IDC_PATTERN_EDIT", i) == kGroupSelected ? QChar(u'x') : QChar(u'.');
+        QCOMPARE(seen, QStringLiteral("...xxxxx"));
+    }
+
+    // A result over thousands of lines colours the lines in and near view
+    // only; lines scrolled into view are coloured, those far behind lose it.
+    void colouringFollowsTheView()
+    {
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("x(\\d)"));
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        QString text;
+        const int lines = 5000;
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("word x%1 word\n").arg(i % 10);
+        subject->setPlainText(text);
+        QTextCursor cursor = subject->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(9, QTextCursor::KeepAnchor);
+        subject->setTextCursor(cursor);
+        QSignalSpy changes(subject, &QPlainTextEdit::textChanged);
+        const int undoSteps = subject->document()->availableUndoSteps();
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("1 / %1").arg(lines));
+
+        CRichEditCtrl probe;
+        probe.Attach(subject);
+        const int lineLength = 13; // "word x1 word" and its paragraph mark
+        auto matchAt = [&](int line) { return line * lineLength + 5; };
+        QVERIFY(probe.ColouredLineCount() > 0);
+        QVERIFY2(probe.ColouredLineCount() < 200, qPrintable(QString::number(probe.ColouredLineCount())));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", matchAt(0)), kMatchSelected);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", matchAt(0) + 1), kGroupSelected);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", matchAt(1)), kMatchOther);
+
+        subject->verticalScrollBar()->setValue(subject->verticalScrollBar()->maximum());
+        d.Idle();
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", matchAt(lines - 1)), kMatchOther);
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", matchAt(lines - 1) + 1), kGroupInactive);
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", matchAt(lines - 1) + 2), QColor(Qt::white));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", matchAt(0)), QColor(Qt::white)); // far away now: no formats
+        QVERIFY(probe.ColouredLineCount() < 200);
+        // What the user sees there, painted: the match colour under the 'x'.
+        const QRect at = subject->cursorRect([&] {
+            QTextCursor c(subject->document());
+            c.setPosition(matchAt(lines - 2));
+            return c;
+        }());
+        const QImage shown = subject->viewport()->grab().toImage();
+        int matchPixels = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left() + 1; x < at.left() + 6; ++x)
+                matchPixels += QColor(shown.pixel(x, y)) == kMatchOther ? 1 : 0;
+        QVERIFY(matchPixels > 0);
+
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(subject->document()->availableUndoSteps(), undoSteps);
+        QCOMPARE(subject->textCursor().anchor(), 2);
+        QCOMPARE(subject->textCursor().position(), 9);
+
+        // A discard clears what was coloured, wherever the view is.
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral("y"));
+        QCOMPARE(probe.ColouredLineCount(), 0);
+    }
+
+    // Each step brings the current match into view, and the current group's
+    // parentheses in the pattern box; caret and selection stay where they were.
+    void stepsShowWhatTheyStepTo()
+    {
+        DialogDriver d;
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        d.Click("IDC_IGNORE_WHITESPACE");
+        auto* pattern = d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT");
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        pattern->setPlainText(QStringLiteral("(t)") + QString(60, QChar(u'\n')) + QStringLiteral("(a)"));
+        QString text = QStringLiteral("ta\n");
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("filler\n");
+        text += QString(3000, QChar(u'-')) + QStringLiteral("ta\n");
+        subject->setPlainText(text);
+        subject->moveCursor(QTextCursor::Start);
+        pattern->moveCursor(QTextCursor::Start);
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("1 / 2"));
+
+        auto inView = [](QPlainTextEdit* box, int position) {
+            QTextCursor c(box->document());
+            c.setPosition(position);
+            return box->viewport()->rect().contains(box->cursorRect(c).center());
+        };
+        const int second = static_cast<int>(text.size()) - 3;
+        QVERIFY(!inView(subject, second));
+        d.Click("IDC_MATCH_NEXT");
+        QVERIFY(inView(subject, second));
+        QVERIFY(inView(subject, second + 1));
+        QCOMPARE(subject->textCursor().position(), 0);
+        QVERIFY(!subject->textCursor().hasSelection());
+
+        const int groupTwo = static_cast<int>(pattern->toPlainText().size()) - 3;
+        QVERIFY(!inView(pattern, groupTwo));
+        d.Click("IDC_GROUP_NEXT");
+        QVERIFY(inView(pattern, groupTwo));
+        QCOMPARE(d.Foreground("IDC_PATTERN_EDIT", groupTwo), kGroupSelected);
+        QCOMPARE(pattern->textCursor().position(), 0);
+
+        d.Click("IDC_MATCH_PREV");
+        QVERIFY(inView(subject, 0));
+    }
+
+    void holdingAStepButtonRepeatsIt()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("a"), QString(200, QChar(u'a')));
+        auto* next = d.Find<QAbstractButton>("IDC_MATCH_NEXT");
+        QTest::mousePress(next, Qt::LeftButton, {}, next->rect().center());
+        QTest::qWait(1500);
+        QTest::mouseRelease(next, Qt::LeftButton, {}, next->rect().center());
+        d.Idle();
+        const int shown = d.Text("IDC_MATCH_COUNTER").section(QChar(u' '), 0, 0).toInt();
+        QVERIFY2(shown > 3, qPrintable(d.Text("IDC_MATCH_COUNTER")));
+    }
+
+    // On a dark palette every coloured text reads on what lies under it.
+    void darkPaletteKeepsEveryColouredTextReadable()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 45));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::Button, QColor(50, 50, 50));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Link, QColor(120, 170, 255));
+        dark.setColor(QPalette::LinkVisited, QColor(200, 150, 255));
+        QApplication::setPalette(dark);
+        struct Restore {
+            QPalette palette;
+            ~Restore() { QApplication::setPalette(palette); }
+        } restore{light};
+
+        DialogDriver d;
+        CGlyphwickDlg& dialog = d.dialog();
+        auto rgb = [](const QColor& c) {
+            return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                       static_cast<std::uint8_t>(c.blue())};
+        };
+        auto contrast = [&](const QColor& a, const QColor& b) { return ContrastRatio(rgb(a), rgb(b)); };
+        for (int id : {IDC_LEGEND_MATCH_SELECTED, IDC_LEGEND_MATCH_OTHER, IDC_LEGEND_GROUP_SELECTED,
+                       IDC_LEGEND_GROUP_OTHER, IDC_LEGEND_GROUP_INACTIVE, IDC_MATCH_COUNTER}) {
+            const ControlColours colours = dialog.OnCtlColor(id);
+            const QColor text = colours.text.value_or(dialog.palette().color(QPalette::WindowText));
+            const QColor back = colours.background.value_or(dialog.palette().color(QPalette::Window));
+            QVERIFY2(contrast(text, back) >= 4.5, qPrintable(QStringLiteral("control %1").arg(id)));
+        }
+        for (const char* name : {"IDC_LINK_HELP", "IDC_LINK_DONATE"}) {
+            if (auto* link = dialog.findChild<QLabel*>(QString::fromLatin1(name)))
+                QVERIFY2(link->text().contains(dark.color(QPalette::Link).name()), name);
+        }
+
+        d.Click("IDC_HIGHLIGHT_GROUPS");
+        const QString subject = QStringLiteral("xab xa q xb");
+        d.Search(QStringLiteral("x(a)?(b)?"), subject);
+        for (bool matchesOn : {true, false}) {
+            for (int step = 0; step < 2; ++step) {
+                for (int i = 0; i < subject.size(); ++i) {
+                    const QColor fg = d.Foreground("IDC_SUBJECT_EDIT", i);
+                    const QColor bg = d.Background("IDC_SUBJECT_EDIT", i);
+                    QVERIFY2(contrast(fg, bg) >= 4.5, qPrintable(QStringLiteral("at %1: %2 on %3, matches %4")
+                                                                     .arg(i)
+                                                                     .arg(fg.name(), bg.name())
+                                                                     .arg(matchesOn)));
+                }
+                for (int i = 0; i < 9; ++i)
+                    QVERIFY(contrast(d.Foreground("IDC_PATTERN_EDIT", i), d.Background("IDC_PATTERN_EDIT", i)) >= 4.5);
+                d.Click("IDC_GROUP_NEXT");
+            }
+            d.Click("IDC_HIGHLIGHT_MATCHES");
+        }
+        // Inside a match, text no group colours is dark on the match colour.
+        QCOMPARE(d.Foreground("IDC_SUBJECT_EDIT", 0), QColor(Qt::black));
     }
 
 private:
