@@ -277,13 +277,16 @@ private slots:
         auto* counter = d.Find<QLabel>("IDC_MATCH_COUNTER");
         auto* pane = d.Find<QPlainTextEdit>("IDC_MATCH_TEXT");
         auto* subjectView = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->viewport();
-        const QColor plain = subjectView->palette().base().color();
+        // Only the lines in view carry colours: the paste left the view at the end.
+        CRichEditCtrl subjectBox;
+        subjectBox.Attach(d.Find("IDC_SUBJECT_EDIT"));
+        auto colouredInView = [&] { return subjectBox.ColouredLineCount() > 0; };
         PaintSpy spy([&](QObject* painted) {
             if (painted != counter && painted != pane->viewport() && painted != subjectView)
                 return;
             const bool newCounter = counter->text() == QStringLiteral("1 / 5000");
             const bool newPane = pane->toPlainText() == QStringLiteral("ab");
-            const bool coloured = d.Background("IDC_SUBJECT_EDIT", 0) != plain;
+            const bool coloured = colouredInView();
             if (newCounter != newPane || newCounter != coloured)
                 halfShown << QStringLiteral("%1 | %2 | %3").arg(counter->text(), pane->toPlainText()).arg(coloured);
         });
@@ -295,7 +298,7 @@ private slots:
         QVERIFY(!ShownProgress());
         QCOMPARE(counter->text(), QStringLiteral("1 / 5000"));
         QCOMPARE(pane->toPlainText(), QStringLiteral("ab"));
-        QVERIFY(d.Background("IDC_SUBJECT_EDIT", 0) != plain);
+        QVERIFY(colouredInView());
     }
 
     void cancelWhileShowingEndsAsACancelledRun()
