@@ -192,6 +192,10 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
     const QPalette pal = palette();
     const QColor window = pal.color(QPalette::Window);
     const QColor windowText = pal.color(QPalette::WindowText);
+    // Text that does not read on a match colour goes dark, as inside a match.
+    auto onMatchColour = [&](const QColor& back) {
+        return ReadableOn(windowText, back) == windowText ? windowText : QColor(Qt::black);
+    };
     switch (id) {
     case IDC_MATCH_COUNTER:
     case IDC_GROUP_COUNTER:
@@ -201,9 +205,9 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
     case IDC_GROUP_LENGTH:
         return {m_store.m_currentMatch == -1 ? m_clrInfoTextNoMatch : m_clrInfoText, m_clrInfoBack};
     case IDC_LEGEND_MATCH_SELECTED:
-        return {ReadableOn(windowText, m_clrMatchSelected), m_clrMatchSelected};
+        return {onMatchColour(m_clrMatchSelected), m_clrMatchSelected};
     case IDC_LEGEND_MATCH_OTHER:
-        return {ReadableOn(windowText, m_clrMatchOther), m_clrMatchOther};
+        return {onMatchColour(m_clrMatchOther), m_clrMatchOther};
     case IDC_LEGEND_GROUP_SELECTED:
         return {TextColourOn(m_clrGroupSelected, window, pal), std::nullopt};
     case IDC_LEGEND_GROUP_OTHER:
