@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "ExitWays.h"
 
 #include "app/SignalClose.h"
 #include "platform/MessageBox.h"
@@ -101,32 +102,6 @@ int SelectedRow(const DialogDriver& d)
     return selected.isEmpty() ? -1 : list->row(selected.front());
 }
 
-enum class ExitWay { CloseBox, Escape, EnterOnCheckBox };
-
-void Leave(DialogDriver& d, ExitWay way)
-{
-    switch (way) {
-    case ExitWay::CloseBox:
-        d.dialog().close();
-        break;
-    case ExitWay::Escape: {
-        QWidget* box = d.Find("IDC_PATTERN_EDIT");
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Escape);
-        break;
-    }
-    case ExitWay::EnterOnCheckBox: {
-        QWidget* check = d.Find("IDC_IGNORE_CASE");
-        check->setFocus();
-        QTest::keyClick(check, Qt::Key_Return);
-        QCOMPARE(d.dialog().result(), int(IDOK));
-        break;
-    }
-    }
-    d.Idle();
-    QVERIFY(!d.dialog().isVisible());
-}
-
 // Signals a process has taken over, caught or blocked for reading, from its
 // status file.
 quint64 HandledSignals(qint64 pid)
@@ -178,8 +153,6 @@ private:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(ExitWay)
 
 class RecentDialogTest : public QObject {
     Q_OBJECT
@@ -441,13 +414,7 @@ private slots:
         QCOMPARE(Entries(d), QStringList{"x"});
     }
 
-    void everyWayOutKeepsTheList_data()
-    {
-        QTest::addColumn<ExitWay>("way");
-        QTest::newRow("close box") << ExitWay::CloseBox;
-        QTest::newRow("escape") << ExitWay::Escape;
-        QTest::newRow("enter on a check box") << ExitWay::EnterOnCheckBox;
-    }
+    void everyWayOutKeepsTheList_data() { AddExitWayRows(); }
 
     void everyWayOutKeepsTheList()
     {
@@ -830,16 +797,20 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("writable");
-        QTest::newRow("SIGTERM") << SIGTERM << true;
-        QTest::newRow("SIGINT") << SIGINT << true;
-        QTest::newRow("SIGHUP") << SIGHUP << true;
-        QTest::newRow("SIGTERM, profile not writable") << SIGTERM << false;
+        QTest::addColumn<bool>("lockFolder");
+        QTest::newRow("SIGTERM") << SIGTERM << true << false;
+        QTest::newRow("SIGINT") << SIGINT << true << false;
+        QTest::newRow("SIGHUP") << SIGHUP << true << false;
+        QTest::newRow("SIGTERM, profile not writable") << SIGTERM << false << false;
+        // The save gives up on the lock after a while; the program still ends.
+        QTest::newRow("SIGTERM, lock held by a folder") << SIGTERM << true << true;
     }
 
     void programSavesTheListWhenSignalled()
     {
         QFETCH(int, signal);
         QFETCH(bool, writable);
+        QFETCH(bool, lockFolder);
         const QString configHome = m_dir->filePath(QStringLiteral("config"));
         const QString profile = configHome + QStringLiteral("/Glyphwick/glyphwick.conf");
         if (writable) {
@@ -848,6 +819,8 @@ private slots:
             seed.setValue(kRecentKey, QStringLiteral("x\ny\rz"));
             seed.sync();
             QCOMPARE(seed.status(), QSettings::NoError);
+            if (lockFolder)
+                QVERIFY(QDir().mkpath(profile + QStringLiteral(".lock")));
         } else {
             QFile file(configHome);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -873,7 +846,8 @@ private slots:
 
         if (writable) {
             QSettings stored(profile, QSettings::IniFormat);
-            QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\ny\rz\n"));
+            QCOMPARE(stored.value(kRecentKey).toString(),
+                     lockFolder ? QStringLiteral("x\ny\rz") : QStringLiteral("x\ny\rz\n"));
         }
     }
 
