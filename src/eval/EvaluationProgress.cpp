@@ -4,7 +4,6 @@
 #include "eval/RunSummary.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
-#include "platform/Pulse.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -154,13 +153,10 @@ RunProgress::RunProgress(QWidget* owner, CancelToken& token)
 {
     m_clock.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Painting a large result is long work on this thread; it keeps the windows answering through here.
-    m_outerAnswerer = SetAnsweringHook([this] { Pulse(); });
 }
 
 RunProgress::~RunProgress()
 {
-    SetAnsweringHook(std::move(m_outerAnswerer));
     if (m_window)
         m_window->Finish();
     m_window.reset();
@@ -200,7 +196,7 @@ void RunProgress::Pulse()
 
 void RunProgress::Answer()
 {
-    // Whatever runs meanwhile may itself do long work that asks to answer.
+    // Whatever runs meanwhile may itself pulse.
     if (Elapsed() < g_delay || m_answering)
         return;
     ShowWindow();

@@ -84,7 +84,6 @@ private:
     QElapsedTimer m_sinceAnswer;
     QString m_status;
     QObject m_context; // carries other threads' news to this one
-    std::function<void()> m_outerAnswerer;
     bool m_answering = false;
     std::unique_ptr<QObject> m_inputBlocker;
     std::unique_ptr<EvaluationProgress> m_window;
