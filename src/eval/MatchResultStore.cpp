@@ -3,10 +3,11 @@
 #include <new>
 #include <utility>
 
+#if GLYPHWICK_STORE_ARENA
 void* StoreArena::do_allocate(std::size_t bytes, std::size_t alignment)
 {
     if (bytes >= kLargeBlock)
-        return ::operator new (bytes, std::align_val_t{alignment});
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
     return m_small.allocate(bytes, alignment);
 }
 
@@ -14,7 +15,7 @@ void StoreArena::do_deallocate(void* p, std::size_t bytes, std::size_t alignment
 {
     // Small blocks go back all at once, with the arena.
     if (bytes >= kLargeBlock)
-        ::operator delete (p, bytes, std::align_val_t{alignment});
+        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
 }
 
 void* StoreArena::Upstream::do_allocate(std::size_t bytes, std::size_t alignment)
@@ -29,6 +30,7 @@ void StoreArena::Upstream::do_deallocate(void* p, std::size_t bytes, std::size_t
     std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
     m_bytes -= bytes;
 }
+#endif
 
 namespace {
 
@@ -44,7 +46,7 @@ template <class T> void Exchange(T& a, T& b) noexcept
     std::construct_at(&b, std::move(held));
 }
 
-template <class T> void CopyInto(std::pmr::vector<T>& to, const std::pmr::vector<T>& from)
+template <class V> void CopyInto(V& to, const V& from)
 {
     to.assign(from.begin(), from.end());
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,16 @@ struct StoredSpan {
     std::int32_t End() const { return position + Length(); }
 };
 
+// libc++ before 16 has no std::pmr; there the store keeps its texts and
+// vectors on the ordinary heap.
+#if __has_include(<memory_resource>)
+#include <memory_resource>
+#define GLYPHWICK_STORE_ARENA 1
+#else
+#define GLYPHWICK_STORE_ARENA 0
+#endif
+
+#if GLYPHWICK_STORE_ARENA
 // Where a store's texts and vectors live. Small blocks (texts, the per-match
 // group vectors) come from a monotonic arena and are all freed at once with
 // it; large blocks, the growing top-level vectors, go to the heap and are
@@ -55,6 +64,12 @@ private:
     Upstream m_upstream{m_arenaBytes};
     std::pmr::monotonic_buffer_resource m_small{std::size_t{64} << 10, &m_upstream};
 };
+#else
+class StoreArena {
+public:
+    std::size_t ArenaBytes() const { return 0; }
+};
+#endif
 
 // The record of the last evaluation. Positions are UTF-16 code units into
 // m_lastSubject (a CR LF line break counts two); lengths are the lengths of
@@ -64,11 +79,25 @@ private:
 // travels with them: moving a store or swapping its vectors hands the arena
 // over too, so every vector always allocates from the arena it lives in.
 struct MatchResultStore {
+#if GLYPHWICK_STORE_ARENA
     template <class T> using Vector = std::pmr::vector<T>;
     using Text = std::pmr::u16string;
+#else
+    template <class T> using Vector = std::vector<T>;
+    using Text = std::u16string;
+#endif
 
 private:
     std::unique_ptr<StoreArena> m_arena = std::make_unique<StoreArena>();
+    // An empty vector that allocates from this store's arena.
+    template <class V> V Empty() const
+    {
+#if GLYPHWICK_STORE_ARENA
+        return V(typename V::allocator_type(m_arena.get()));
+#else
+        return V();
+#endif
+    }
 
 public:
     std::int32_t m_currentMatch = -1;
@@ -77,11 +106,11 @@ public:
     std::u16string m_lastSubject;
     bool m_exactMode = false;
 
-    Vector<Text> m_matchTexts{m_arena.get()};
-    Vector<Vector<Text>> m_groupTexts{m_arena.get()};
-    Vector<std::int32_t> m_matchPositions{m_arena.get()};
-    Vector<Vector<std::int32_t>> m_groupPositions{m_arena.get()};
-    Vector<Vector<std::int32_t>> m_groupMatched{m_arena.get()};
+    Vector<Text> m_matchTexts = Empty<Vector<Text>>();
+    Vector<Vector<Text>> m_groupTexts = Empty<Vector<Vector<Text>>>();
+    Vector<std::int32_t> m_matchPositions = Empty<Vector<std::int32_t>>();
+    Vector<Vector<std::int32_t>> m_groupPositions = Empty<Vector<Vector<std::int32_t>>>();
+    Vector<Vector<std::int32_t>> m_groupMatched = Empty<Vector<Vector<std::int32_t>>>();
 
     MatchResultStore() = default;
     MatchResultStore(const MatchResultStore& other);
@@ -90,7 +119,10 @@ public:
     MatchResultStore& operator=(MatchResultStore&& other) noexcept;
     ~MatchResultStore() = default;
 
-    std::int32_t MatchCount() const { return static_cast<std::int32_t>(m_matchTexts.size()); }
+    std::int32_t MatchCount() const
+    {
+        return static_cast<std::int32_t>(m_matchTexts.size());
+    }
     std::int32_t GroupCount(std::int32_t match) const
     {
         return static_cast<std::int32_t>(m_groupTexts[static_cast<std::size_t>(match)].size());
@@ -106,7 +138,10 @@ public:
         const auto g = static_cast<std::size_t>(group);
         return {m_groupTexts[m][g], m_groupPositions[m][g], m_groupMatched[m][g] != 0};
     }
-    bool HoldsResult() const { return !m_lastPattern.empty() && !m_lastSubject.empty(); }
+    bool HoldsResult() const
+    {
+        return !m_lastPattern.empty() && !m_lastSubject.empty();
+    }
     // Heap bytes the record holds: the top-level vectors and the arena.
     std::size_t FootprintBytes() const;
 
@@ -116,7 +151,10 @@ public:
     void SwapVectors(MatchResultStore& other) noexcept;
     // Forgets everything but the mode: what an edit of the boxes does.
     void Discard();
-    void ClearIndices() { m_currentMatch = m_currentGroup = -1; }
+    void ClearIndices()
+    {
+        m_currentMatch = m_currentGroup = -1;
+    }
     // First match and its first group, or nothing when there is no match.
     void SelectFirst();
     // One match from its bounds in the subject: start and end of the match,
