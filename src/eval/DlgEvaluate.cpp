@@ -99,8 +99,9 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
     } else {
         UpdateCounters();
         UpdateResultPanes();
-        m_toolTip.UpdateTipText(FormatRunSummary(m_store.m_exactMode, m_store.MatchCount(), result.runTime),
-                                m_matchCounterText.widget());
+        const std::u16string summary = FormatRunSummary(m_store.m_exactMode, m_store.MatchCount(), result.runTime);
+        m_toolTip.UpdateTipText(summary, m_matchCounterText.widget());
+        ShowRunInStatusBar(summary);
     }
     setUpdatesEnabled(true);
 }

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -196,6 +197,24 @@ void CCmdUI::Enable(bool enable)
 {
     if (m_pOther)
         m_pOther->EnableWindow(enable);
+    if (m_pMenuEntry)
+        m_pMenuEntry->setEnabled(enable);
+}
+
+void CCmdUI::Show(bool visible)
+{
+    if (m_pOther)
+        m_pOther->ShowWindow(visible ? SW_SHOW : SW_HIDE);
+    if (m_pMenuEntry && !visible)
+        m_pMenuEntry->setEnabled(false);
+}
+
+void CCmdUI::SetCheck(int state)
+{
+    if (auto* button = m_pOther ? qobject_cast<QAbstractButton*>(m_pOther->widget()) : nullptr)
+        button->setChecked(state == BST_CHECKED);
+    if (m_pMenuEntry)
+        m_pMenuEntry->setChecked(state == BST_CHECKED);
 }
 
 bool CToolTipCtrl::Create(QWidget* parent)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QComboBox;
 class QListWidget;
 
@@ -82,13 +83,18 @@ private:
     QComboBox* combo() const;
 };
 
-// Stands for one control during the idle refresh.
+// Stands for one control or one menu entry during the idle refresh.
 class CCmdUI {
 public:
     CCmdUI(CWnd* control, int id) : m_pOther(control), m_nID(id) {}
+    CCmdUI(QAction* menuEntry, int id) : m_pOther(nullptr), m_pMenuEntry(menuEntry), m_nID(id) {}
     void Enable(bool enable = true);
+    // A menu entry cannot hide: it is disabled where its control would be hidden.
+    void Show(bool visible);
+    void SetCheck(int state = BST_CHECKED);
 
     CWnd* m_pOther;
+    QAction* m_pMenuEntry = nullptr;
     int m_nID;
 };
 

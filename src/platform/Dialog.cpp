@@ -10,8 +10,32 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+
+namespace {
+
+void CollectMenuEntries(const QList<QAction*>& actions, QList<QAction*>& out)
+{
+    for (QAction* action : actions) {
+        if (QMenu* menu = action->menu())
+            CollectMenuEntries(menu->actions(), out);
+        else if (action->property(kCommandIdProperty).isValid())
+            out.push_back(action);
+    }
+}
+
+QList<QAction*> MenuEntries(QMenuBar* menuBar)
+{
+    QList<QAction*> entries;
+    if (menuBar)
+        CollectMenuEntries(menuBar->actions(), entries);
+    return entries;
+}
+
+} // namespace
 
 void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
 {
@@ -216,9 +240,37 @@ void CDialogEx::UpdateDialogControls()
         CCmdUI cmdUI(&control, id);
         OnUpdateCommandUI(id, &cmdUI);
     }
+    for (QAction* entry : MenuEntries(m_menuBar)) {
+        const int id = entry->property(kCommandIdProperty).toInt();
+        CCmdUI cmdUI(entry, id);
+        OnUpdateCommandUI(id, &cmdUI);
+    }
 }
 
 void CDialogEx::OnUpdateCommandUI(int, CCmdUI*) {}
+
+QAction* CDialogEx::GetMenuEntry(int id) const
+{
+    for (QAction* action : MenuEntries(m_menuBar))
+        if (action->property(kCommandIdProperty).toInt() == id)
+            return action;
+    return nullptr;
+}
+
+void CDialogEx::SetBars(QMenuBar* menuBar, QWidget* statusBar)
+{
+    const QRect client = MapDialogRect(0, 0, m_template.width, m_template.height);
+    const int top = menuBar ? menuBar->sizeHint().height() : 0;
+    const int bottom = statusBar ? statusBar->sizeHint().height() : 0;
+    for (QWidget* control : m_controls)
+        control->move(control->pos() + QPoint(0, top));
+    if (menuBar)
+        menuBar->setGeometry(0, 0, client.width(), top);
+    if (statusBar)
+        statusBar->setGeometry(0, top + client.height(), client.width(), bottom);
+    m_menuBar = menuBar;
+    setFixedSize(client.width(), top + client.height() + bottom);
+}
 
 void CDialogEx::OnKickIdle()
 {

@@ -8,7 +8,12 @@
 
 #include <optional>
 
+class QAction;
 class QLabel;
+class QMenuBar;
+
+// Set on a menu entry (QAction) to bind it to a command identifier.
+inline constexpr char kCommandIdProperty[] = "dialogCommandId";
 
 enum DialogResult { IDOK = 1, IDCANCEL = 2 };
 
@@ -38,8 +43,16 @@ public:
     virtual bool OnInitDialog();
     virtual void DoDataExchange(CDataExchange* exchange);
     virtual ControlColours OnCtlColor(int id);
-    // Runs the update handlers of every control, in template order.
+    // Runs the update handlers of every control, in template order, then of
+    // every menu entry that carries a command identifier.
     void UpdateDialogControls();
+    // Frames the template's controls with a menu bar above and a status bar
+    // below; the window grows by their heights and the controls keep their
+    // places relative to each other. Either may be null.
+    void SetBars(QMenuBar* menuBar, QWidget* statusBar);
+    QMenuBar* GetMenuBar() const { return m_menuBar; }
+    // The menu entry of a command identifier, or null.
+    QAction* GetMenuEntry(int id) const;
 
 protected:
     virtual void OnUpdateCommandUI(int id, CCmdUI* cmdUI);
@@ -67,6 +80,7 @@ private:
     QWidget* CreateControl(const ControlTemplate& row);
     void GrowTextsIntoFreeSpace();
 
+    QMenuBar* m_menuBar = nullptr;
     QTimer m_idleTimer;
     bool m_initialised = false;
     bool m_closing = false;

@@ -14,7 +14,7 @@ namespace {
 
 void Show(CCmdUI* cmdUI, bool visible)
 {
-    cmdUI->m_pOther->ShowWindow(visible ? SW_SHOW : SW_HIDE);
+    cmdUI->Show(visible);
 }
 
 void ShowAndEnable(CCmdUI* cmdUI, ButtonState state)

@@ -123,6 +123,17 @@ bool StepMatch(MatchResultStore& store, int direction)
     return false;
 }
 
+bool GoToMatch(MatchResultStore& store, int32_t index)
+{
+    if (index < 0 || index >= store.MatchCount())
+        return false;
+    const int32_t group = store.GroupCount(index) > 0 ? 0 : -1;
+    if (store.m_currentMatch == index && store.m_currentGroup == group)
+        return false;
+    SelectMatch(store, index);
+    return true;
+}
+
 bool StepGroup(MatchResultStore& store, int direction)
 {
     const Current c = CurrentOf(store);

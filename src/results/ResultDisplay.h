@@ -54,3 +54,6 @@ ControlStates ComputeControlStates(const MatchResultStore& store);
 // whether the store changed, i.e. whether the dialog has anything to redraw.
 bool StepMatch(MatchResultStore& store, int direction);
 bool StepGroup(MatchResultStore& store, int direction);
+// Makes a match current with its first group, as stepping to it does.
+// Returns whether the store changed.
+bool GoToMatch(MatchResultStore& store, std::int32_t index);

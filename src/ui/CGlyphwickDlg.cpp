@@ -7,11 +7,15 @@
 #include "platform/StaticControls.h"
 #include "recent/Session.h"
 #include "results/HighlightPainter.h"
+#include "ui/StatusBar.h"
+
+#include <QAction>
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QUrl>
 
+// Clicked: a button's click or a menu entry's command, whichever carries the id.
 enum class Notification { Clicked, UpdateCommandUI, Change };
 
 struct CGlyphwickDlg::MessageMapEntry {
@@ -19,6 +23,7 @@ struct CGlyphwickDlg::MessageMapEntry {
     int id;
     void (CGlyphwickDlg::*command)();
     void (CGlyphwickDlg::*update)(CCmdUI*);
+    void (CGlyphwickDlg::*commandWithId)(int) = nullptr; // one handler for a range of entries
 };
 
 const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
@@ -32,6 +37,9 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
     };
     auto change = [](int id, void (D::*handler)()) {
         return MessageMapEntry{Notification::Change, id, handler, nullptr};
+    };
+    auto option = [](int id) {
+        return MessageMapEntry{Notification::Clicked, id, nullptr, nullptr, &D::OnOptionCommand};
     };
     // The window's own messages (close, colours, idle, keys) are the virtual overrides.
     static const std::vector<MessageMapEntry> map{
@@ -68,6 +76,31 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         update(IDC_LEGEND_GROUP_INACTIVE, &D::OnUpdateResultControl),
         change(IDC_SUBJECT_EDIT, &D::OnEnChangeInput),
         change(IDC_PATTERN_EDIT, &D::OnEnChangeInput),
+        // Menu and keyboard commands; the entries that do what a button does
+        // carry its identifier and use the entries above.
+        clicked(ID_FILE_QUIT, &D::OnFileQuit),
+        clicked(ID_EDIT_COPY_MATCH, &D::OnEditCopyMatch),
+        update(ID_EDIT_COPY_MATCH, &D::OnUpdateEditCopyMatch),
+        clicked(ID_EVALUATE_GO_TO_MATCH, &D::OnEvaluateGoToMatch),
+        update(ID_EVALUATE_GO_TO_MATCH, &D::OnUpdateEvaluateGoToMatch),
+        option(ID_RULE_ITERATOR),
+        option(ID_RULE_FRESH_START),
+        option(ID_LINE_BREAKS_CRLF),
+        option(ID_LINE_BREAKS_LF),
+        option(ID_LIBRARY_LIBSTDCXX),
+        option(ID_LIBRARY_LIBCXX),
+        option(ID_COMPARE_LIBRARIES),
+        update(ID_RULE_ITERATOR, &D::OnUpdateOption),
+        update(ID_RULE_FRESH_START, &D::OnUpdateOption),
+        update(ID_LINE_BREAKS_CRLF, &D::OnUpdateOption),
+        update(ID_LINE_BREAKS_LF, &D::OnUpdateOption),
+        update(ID_LIBRARY_LIBSTDCXX, &D::OnUpdateOption),
+        update(ID_LIBRARY_LIBCXX, &D::OnUpdateOption),
+        update(ID_COMPARE_LIBRARIES, &D::OnUpdateOption),
+        clicked(ID_HELP_HELP, &D::OnHelpHelp),
+        clicked(ID_HELP_ABOUT, &D::OnHelpAbout),
+        clicked(ID_NEXT_PANE, &D::OnNextPane),
+        clicked(ID_PREV_PANE, &D::OnPrevPane),
     };
     return map;
 }
@@ -83,6 +116,9 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
+    // The menu bar and the status bar frame the template's controls.
+    m_statusBar = new StatusBar(this);
+    SetBars(CreateMenuBar(), m_statusBar);
 }
 
 CGlyphwickDlg::~CGlyphwickDlg() = default;
@@ -122,17 +158,27 @@ void CGlyphwickDlg::DoDataExchange(CDataExchange* exchange)
         DDX_Control(exchange, IDC_LEGEND_MATCH_SELECTED + i, m_legends[static_cast<std::size_t>(i)]);
 }
 
+void CGlyphwickDlg::Dispatch(const MessageMapEntry& entry)
+{
+    if (entry.commandWithId)
+        (this->*entry.commandWithId)(entry.id);
+    else
+        (this->*entry.command)();
+    ScheduleIdle(); // a click from code is no input event, yet its effects must show
+}
+
 void CGlyphwickDlg::BindMessageMap()
 {
+    const QList<QAction*> actions = findChildren<QAction*>();
     for (const MessageMapEntry& entry : MessageMap()) {
         QWidget* control = GetDlgItem(entry.id);
         auto handler = entry.command;
         if (entry.notification == Notification::Clicked) {
             if (auto* button = qobject_cast<QAbstractButton*>(control))
-                connect(button, &QAbstractButton::clicked, this, [this, handler] {
-                    (this->*handler)();
-                    ScheduleIdle(); // a click from code is no input event, yet its effects must show
-                });
+                connect(button, &QAbstractButton::clicked, this, [this, &entry] { Dispatch(entry); });
+            for (QAction* action : actions)
+                if (action->property(kCommandIdProperty).toInt() == entry.id)
+                    connect(action, &QAction::triggered, this, [this, &entry] { Dispatch(entry); });
         } else if (entry.notification == Notification::Change) {
             if (auto* box = qobject_cast<QPlainTextEdit*>(control))
                 connect(box, &QPlainTextEdit::textChanged, this, [this, handler] { (this->*handler)(); });
@@ -184,6 +230,9 @@ bool CGlyphwickDlg::OnInitDialog()
             button->setAutoRepeat(true);
 
     LoadProfile();
+    KeepWindowOptions();
+    SetAccessibleNames();
+    UpdateStatusBar();
 
     if (m_toolTip.Create(this)) {
         m_toolTip.AddTool(m_ignoreWhitespaceCheck.widget(),

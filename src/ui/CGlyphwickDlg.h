@@ -5,6 +5,7 @@
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
 #include "results/ResultDisplay.h"
+#include "ui/WindowOptions.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,6 +25,9 @@ struct EvaluationResult;
 class ProfileValues;
 struct Session;
 class HighlightPainter;
+class QMenuBar;
+class QMouseEvent;
+class StatusBar;
 class SubjectHighlightLayout;
 struct HighlightOptions;
 
@@ -99,18 +103,46 @@ public:
     void RestoreSession();
     Session CurrentSession() const;
 
+    // Menu bar, status bar and keyboard
+    void OnFileQuit();
+    void OnEditCopyMatch();
+    void OnUpdateEditCopyMatch(CCmdUI* cmdUI);
+    void OnEvaluateGoToMatch();
+    void OnUpdateEvaluateGoToMatch(CCmdUI* cmdUI);
+    void OnOptionCommand(int id);
+    void OnUpdateOption(CCmdUI* cmdUI);
+    void OnHelpHelp();
+    void OnHelpAbout();
+    void OnNextPane();
+    void OnPrevPane();
+    // Makes a match current and shows it, as a step does.
+    void ShowMatch(std::int32_t index);
+    // After a completed run: the summary and the options it ran with.
+    void ShowRunInStatusBar(const std::u16string& summary);
+    // The window's options go with the session.
+    void KeepWindowOptions();
+
     const MatchResultStore& Store() const { return m_store; }
+    const WindowOptions& Options() const { return m_options; }
 
 protected:
     void OnUpdateCommandUI(int id, CCmdUI* cmdUI) override;
     void OnClose() override;
     void OnOK() override;
     void OnCancel() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct MessageMapEntry;
     static const std::vector<MessageMapEntry>& MessageMap();
     void BindMessageMap();
+    void Dispatch(const MessageMapEntry& entry);
+    QMenuBar* CreateMenuBar();
+    void SetAccessibleNames();
+    void MoveFocusToPane(int direction);
+    void OnOptionsChanged();
+    void UpdateStatusBar();
+    bool OnSubjectClick(QMouseEvent* event);
     void SetupLinks();
     void ShowResult(RunProgress& progress, const CancelToken& token, MatchResultStore&& working,
                     std::unique_ptr<SubjectHighlightLayout> layout, EvaluationResult& result);
@@ -118,6 +150,10 @@ private:
     HighlightOptions CurrentHighlightOptions() const;
 
     QIcon m_icon;
+    StatusBar* m_statusBar = nullptr;
+    WindowOptions m_options;
+    // The options the result on show ran with; the current ones before any run.
+    std::optional<WindowOptions> m_resultOptions;
     QFont m_actionFont;
     QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive, m_clrInfoText,
         m_clrInfoTextNoMatch, m_clrInfoBack;

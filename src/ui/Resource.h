@@ -38,3 +38,25 @@ enum : int {
     IDC_LINK_HELP = 1048,
     IDC_LINK_DONATE = 1049,
 };
+
+// Commands of the menu bar and the keyboard that no control of the template
+// carries. An entry that does what a button does carries the button's
+// identifier instead, so that both share one handler and one update handler.
+enum : int {
+    ID_FILE_QUIT = 32771,
+    ID_EDIT_COPY_CPP,
+    ID_EDIT_COPY_MATCH,
+    ID_EVALUATE_GO_TO_MATCH,
+    ID_RULE_ITERATOR,
+    ID_RULE_FRESH_START,
+    ID_LINE_BREAKS_CRLF,
+    ID_LINE_BREAKS_LF,
+    ID_LIBRARY_LIBSTDCXX,
+    ID_LIBRARY_LIBCXX,
+    ID_COMPARE_LIBRARIES,
+    ID_TOOLS_REPLACE,
+    ID_HELP_HELP,
+    ID_HELP_ABOUT,
+    ID_NEXT_PANE,
+    ID_PREV_PANE,
+};

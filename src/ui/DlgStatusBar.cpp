@@ -1,0 +1,61 @@
+// The status bar, and the click in the subject box that makes a match current.
+#include "results/MatchLookup.h"
+#include "ui/CGlyphwickDlg.h"
+#include "ui/Resource.h"
+#include "ui/StatusBar.h"
+
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+void CGlyphwickDlg::UpdateStatusBar()
+{
+    if (m_statusBar)
+        m_statusBar->ShowOptions(ComputeStatusTexts(m_resultOptions.value_or(m_options)));
+}
+
+void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
+{
+    m_resultOptions = m_options;
+    if (m_statusBar)
+        m_statusBar->ShowSummary(summary);
+    UpdateStatusBar();
+}
+
+void CGlyphwickDlg::OnOptionsChanged()
+{
+    UpdateStatusBar();
+}
+
+bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* box = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_SUBJECT_EDIT));
+        if (box && watched == box->viewport())
+            OnSubjectClick(static_cast<QMouseEvent*>(event));
+    }
+    return CDialogEx::eventFilter(watched, event);
+}
+
+bool CGlyphwickDlg::OnSubjectClick(QMouseEvent* event)
+{
+    auto* box = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_SUBJECT_EDIT));
+    if (!box || event->button() != Qt::LeftButton || box->textCursor().hasSelection() || m_store.MatchCount() == 0)
+        return false;
+    // The character under the pointer: the one after the nearest caret place,
+    // or the one before it when the pointer lies left of that place.
+    const QPoint point = event->position().toPoint();
+    QTextCursor caret = box->cursorForPosition(point);
+    if (point.x() < box->cursorRect(caret).left() && caret.positionInBlock() > 0)
+        caret.movePosition(QTextCursor::PreviousCharacter);
+    if (caret.atBlockEnd() && point.x() > box->cursorRect(caret).left())
+        return false; // beyond the end of a line
+    // The store counts a line break as two (CR LF), the box as one.
+    const std::int32_t position = caret.position() + caret.blockNumber();
+    const std::int32_t match = MatchAtPosition(m_store, position);
+    if (match == -1)
+        return false;
+    ShowMatch(match);
+    ScheduleIdle();
+    return true;
+}

@@ -1,0 +1,70 @@
+#include "StatusBar.h"
+
+#include "platform/Controls.h"
+
+#include <QMouseEvent>
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("statusBar"));
+    setSizeGripEnabled(false);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("statusSummary"));
+    m_summary->setAccessibleName(QStringLiteral("Last run"));
+    addWidget(m_summary, 1);
+    m_comparison = new ClickableLabel(this);
+    m_comparison->setObjectName(QStringLiteral("statusComparison"));
+    m_comparison->setAccessibleName(QStringLiteral("Comparison with the other library"));
+    m_comparison->setCursor(Qt::PointingHandCursor);
+    m_comparison->hide();
+    addPermanentWidget(m_comparison);
+    m_rule = AddField("statusRule");
+    m_lineBreaks = AddField("statusLineBreaks");
+    m_library = AddField("statusLibrary");
+}
+
+QLabel* StatusBar::AddField(const char* name)
+{
+    auto* field = new QLabel(this);
+    field->setObjectName(QString::fromLatin1(name));
+    addPermanentWidget(field);
+    return field;
+}
+
+void StatusBar::ShowSummary(const std::u16string& summary)
+{
+    m_summary->setText(ToQString(summary));
+}
+
+void StatusBar::ShowOptions(const StatusTexts& texts)
+{
+    m_rule->setText(ToQString(texts.rule));
+    m_lineBreaks->setText(ToQString(texts.lineBreaks));
+    m_library->setText(ToQString(texts.library));
+}
+
+void StatusBar::ShowComparison(const std::u16string& text, bool differs)
+{
+    m_comparison->setText(ToQString(text));
+    m_comparison->setVisible(!text.empty());
+    // Bold on the palette's highlight, so that it stands out on light and dark desktops alike.
+    m_comparison->setAutoFillBackground(differs);
+    if (differs) {
+        QPalette palette = m_comparison->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+        m_comparison->setPalette(palette);
+        m_comparison->setStyleSheet(QStringLiteral("font-weight: bold; padding: 0 4px;"));
+    } else {
+        m_comparison->setPalette(QPalette());
+        m_comparison->setStyleSheet(QString());
+    }
+    m_comparison->setToolTip(text.empty() ? QString() : QStringLiteral("Click to see both results side by side"));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/WindowOptions.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+#include <string>
+
+// A field of the status bar that answers a click.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The window's bottom line: the last run's summary on the left; the rule,
+// the line breaks and the library of the result on show, and the comparison
+// with the other library, on the right.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusBar(QWidget* parent);
+
+    void ShowSummary(const std::u16string& summary);
+    void ShowOptions(const StatusTexts& texts);
+    // Empty hides the field; a difference stands out.
+    void ShowComparison(const std::u16string& text, bool differs);
+
+    ClickableLabel* comparison() const { return m_comparison; }
+
+private:
+    QLabel* AddField(const char* name);
+
+    QLabel* m_summary;
+    ClickableLabel* m_comparison;
+    QLabel* m_rule;
+    QLabel* m_lineBreaks;
+    QLabel* m_library;
+};

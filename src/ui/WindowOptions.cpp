@@ -1,0 +1,100 @@
+#include "WindowOptions.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace {
+
+template <class Enum, std::size_t N>
+std::optional<Enum> Find(const std::array<std::pair<Enum, std::u16string_view>, N>& names, std::u16string_view name)
+{
+    for (const auto& [value, stored] : names)
+        if (stored == name)
+            return value;
+    return std::nullopt;
+}
+
+template <class Enum, std::size_t N>
+std::u16string_view Name(const std::array<std::pair<Enum, std::u16string_view>, N>& names, Enum value)
+{
+    for (const auto& [v, stored] : names)
+        if (v == value)
+            return stored;
+    return names[0].second;
+}
+
+using O = WindowOptions;
+constexpr std::array<std::pair<O::Rule, std::u16string_view>, 2> kRules{{
+    {O::Rule::Iterator, u"iterator"},
+    {O::Rule::FreshStart, u"fresh-start"},
+}};
+constexpr std::array<std::pair<O::LineBreaks, std::u16string_view>, 2> kLineBreaks{{
+    {O::LineBreaks::CrLf, u"crlf"},
+    {O::LineBreaks::Lf, u"lf"},
+}};
+constexpr std::array<std::pair<O::Library, std::u16string_view>, 2> kLibraries{{
+    {O::Library::Libstdcxx, u"libstdc++"},
+    {O::Library::Libcxx, u"libc++"},
+}};
+
+std::u16string Widen(std::string_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+} // namespace
+
+std::u16string_view StoredName(WindowOptions::Rule rule)
+{
+    return Name(kRules, rule);
+}
+std::u16string_view StoredName(WindowOptions::LineBreaks lineBreaks)
+{
+    return Name(kLineBreaks, lineBreaks);
+}
+std::u16string_view StoredName(WindowOptions::Library library)
+{
+    return Name(kLibraries, library);
+}
+std::optional<WindowOptions::Rule> ParseRule(std::u16string_view name)
+{
+    return Find(kRules, name);
+}
+std::optional<WindowOptions::LineBreaks> ParseLineBreaks(std::u16string_view name)
+{
+    return Find(kLineBreaks, name);
+}
+std::optional<WindowOptions::Library> ParseLibrary(std::u16string_view name)
+{
+    return Find(kLibraries, name);
+}
+
+StatusTexts ComputeStatusTexts(const WindowOptions& options)
+{
+    StatusTexts t;
+    t.rule = options.rule == O::Rule::Iterator ? u"Rule: regex_iterator" : u"Rule: fresh start";
+    t.lineBreaks = options.lineBreaks == O::LineBreaks::CrLf ? u"Line breaks: CR LF" : u"Line breaks: LF";
+    t.library = std::u16string(StoredName(options.library));
+    return t;
+}
+
+std::u16string BuiltInLibraryDescription()
+{
+#if defined(_LIBCPP_VERSION)
+    return u"libc++ " + Widen(std::to_string(_LIBCPP_VERSION / 10000)) + u"." +
+           Widen(std::to_string(_LIBCPP_VERSION / 100 % 100));
+#elif defined(__GLIBCXX__)
+    return u"libstdc++ " + Widen(std::to_string(_GLIBCXX_RELEASE)) + u" (" + Widen(std::to_string(__GLIBCXX__)) + u")";
+#else
+    return u"an unnamed standard library";
+#endif
+}
+
+std::u16string AboutText(std::u16string_view version, std::u16string_view qtVersion)
+{
+    return u"Glyphwick " + std::u16string(version) +
+           u"\r\n\r\nTries out C++ standard-library regular expressions (std::wregex).\r\n\r\nBuilt with Qt " +
+           std::u16string(qtVersion) + u" and " + BuiltInLibraryDescription() + u", compiled as C++" +
+           Widen(std::to_string(__cplusplus / 100 % 100)) + u".";
+}

@@ -1,0 +1,360 @@
+#include "DialogDriver.h"
+
+#include "platform/MessageBox.h"
+#include "ui/Resource.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
+
+// Receives the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+class MenuBarTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_profile;
+
+    static QAction* Entry(DialogDriver& d, int id)
+    {
+        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
+        if (!action)
+            qFatal("no menu entry %d", id);
+        return action;
+    }
+
+    // Keys go where a user's keys go: to the widget with the focus.
+    static void Press(DialogDriver& d, QKeyCombination key)
+    {
+        // A window manager gives the focus back to the window when a modal one closes.
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(&d.dialog());
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &d.dialog();
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        d.Idle();
+    }
+
+    static QString Counter(DialogDriver& d) { return d.Text("IDC_MATCH_COUNTER"); }
+
+    // Answers the next modal window once it is up.
+    static void WhenModal(std::function<void(QWidget*)> answer)
+    {
+        QTimer::singleShot(0, qApp, [answer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            answer(modal);
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_profile.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.path());
+    }
+
+    void init() { QSettings().clear(); }
+    void cleanup() { MessageBoxSeam::SetAnswerer({}); }
+
+    void barsFrameTheDialogWithoutMovingItsControls()
+    {
+        DialogDriver d;
+        auto* bar = d.Find<QMenuBar>("menuBar");
+        auto* status = d.Find<QStatusBar>("statusBar");
+        QStringList titles;
+        for (QAction* menu : bar->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "E&valuate", "&Tools", "&Help"}));
+
+        const QRect pattern = d.Find("IDC_PATTERN_EDIT")->geometry();
+        const QRect subject = d.Find("IDC_SUBJECT_EDIT")->geometry();
+        QVERIFY(pattern.top() >= bar->geometry().bottom());
+        QVERIFY(d.Find("IDC_LINK_DONATE")->geometry().bottom() <= status->geometry().top());
+        QCOMPARE(status->geometry().bottom(), d.dialog().height() - 1);
+        QCOMPARE(pattern.left(), subject.left()); // the template's places, shifted as one
+        for (QWidget* child : d.dialog().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(&d.dialog()))
+                QVERIFY2(d.dialog().rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
+
+    void shortcutsRunTheButtonsCommands()
+    {
+        DialogDriver d;
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral("(\\w)(\\w*)"));
+        d.Type("IDC_SUBJECT_EDIT", QStringLiteral("ab cd ef"));
+        Press(d, Qt::CTRL | Qt::Key_Return);
+        QCOMPARE(Counter(d), QStringLiteral("1 / 3"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("ab"));
+        QCOMPARE(d.Text("IDC_SUBJECT_EDIT"), QStringLiteral("ab cd ef")); // no line break typed
+
+        Press(d, Qt::Key_F3);
+        Press(d, Qt::Key_F3);
+        QCOMPARE(Counter(d), QStringLiteral("3 / 3"));
+        Press(d, Qt::Key_F3); // at the end: the entry is disabled, nothing moves
+        QCOMPARE(Counter(d), QStringLiteral("3 / 3"));
+        Press(d, Qt::SHIFT | Qt::Key_F3);
+        QCOMPARE(Counter(d), QStringLiteral("2 / 3"));
+        Press(d, Qt::Key_F4);
+        QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("2 / 2"));
+        QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("d"));
+        Press(d, Qt::SHIFT | Qt::Key_F4);
+        QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("1 / 2"));
+
+        Press(d, Qt::CTRL | Qt::SHIFT | Qt::Key_Return);
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString()); // no exact match: empty pane, no counters
+        QVERIFY(!d.Visible("IDC_MATCH_NEXT"));
+        Press(d, Qt::Key_F5);
+        QCOMPARE(Counter(d), QStringLiteral("1 / 3"));
+    }
+
+    void entriesAreEnabledWhereTheButtonsAre()
+    {
+        DialogDriver d;
+        for (int id : std::initializer_list<int>{IDC_MATCH_NEXT, IDC_MATCH_PREV, IDC_GROUP_NEXT, IDC_GROUP_PREV,
+                                                 ID_EVALUATE_GO_TO_MATCH, ID_EDIT_COPY_MATCH, IDC_RECENT_USE})
+            QVERIFY2(!Entry(d, id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY(Entry(d, IDC_SEARCH)->isEnabled());
+        QVERIFY(Entry(d, IDC_EXACT_MATCH)->isEnabled());
+
+        d.Search(QStringLiteral("a(b)?"), QStringLiteral("a ab"));
+        QVERIFY(Entry(d, IDC_MATCH_NEXT)->isEnabled());
+        QVERIFY(!Entry(d, IDC_MATCH_PREV)->isEnabled());
+        QVERIFY(!Entry(d, IDC_GROUP_NEXT)->isEnabled());
+        QVERIFY(Entry(d, ID_EVALUATE_GO_TO_MATCH)->isEnabled());
+        QVERIFY(Entry(d, ID_EDIT_COPY_MATCH)->isEnabled());
+        QVERIFY(Entry(d, IDC_RECENT_USE)->isEnabled());
+
+        d.Type("IDC_SUBJECT_EDIT", QStringLiteral("!")); // an edit discards the result
+        QVERIFY(!Entry(d, IDC_MATCH_NEXT)->isEnabled());
+        QVERIFY(!Entry(d, ID_EVALUATE_GO_TO_MATCH)->isEnabled());
+        QVERIFY(!Entry(d, ID_EDIT_COPY_MATCH)->isEnabled());
+    }
+
+    void menuEntriesRunTheirCommands()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("b\\r?\\nc"), QStringLiteral("ab\ncd"));
+        Entry(d, ID_EDIT_COPY_MATCH)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc")); // the platform's line break
+
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("zz"));
+        d.Find<QListWidget>("IDC_RECENT_LIST")->setCurrentRow(0);
+        Entry(d, IDC_RECENT_USE)->trigger();
+        d.Idle();
+        QCOMPARE(d.Text("IDC_PATTERN_EDIT"), QStringLiteral("b\\r?\\nc"));
+
+        QStringList said;
+        MessageBoxSeam::SetAnswerer([&said](const std::u16string& text, const std::u16string& caption) {
+            said << ToQString(caption) + QLatin1Char('|') + ToQString(text);
+            return IDYES;
+        });
+        Entry(d, ID_HELP_ABOUT)->trigger();
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said[0].startsWith(QStringLiteral("About Glyphwick|Glyphwick ")));
+        QVERIFY(said[0].contains(QStringLiteral("Qt " QT_VERSION_STR)));
+        QVERIFY(said[0].contains(QStringLiteral("libstdc++")));
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        Press(d, Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls.size(), 1);
+    }
+
+    void altLetterOpensAMenu()
+    {
+        DialogDriver d;
+        d.Find("IDC_PATTERN_EDIT")->setFocus();
+        Press(d, Qt::ALT | Qt::Key_V);
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QStringLiteral("E&valuate"));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTest::keyClick(d.Find<QMenuBar>("menuBar"), Qt::Key_Escape);
+        d.Idle();
+        QVERIFY(d.dialog().isVisible()); // Escape closed the menu, not the window
+    }
+
+    void quitSavesAndEnds()
+    {
+        auto d = std::make_unique<DialogDriver>();
+        d->Search(QStringLiteral("q+"), QStringLiteral("aqq"));
+        QSignalSpy finished(&d->dialog(), &QDialog::finished);
+        Press(*d, Qt::CTRL | Qt::Key_Q);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(QSettings().value(QStringLiteral("AppData/RecentExpressions")).toString(), QStringLiteral("q+\n"));
+    }
+
+    void goToMatchAtBothEndsAndOutOfRange()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("\\d"), QStringLiteral("1 2 3 4 5 6 7 8 9 0 1 2"));
+        QCOMPARE(Counter(d), QStringLiteral("1 / 12"));
+
+        auto goTo = [&d](const QString& typed) {
+            QString error;
+            WhenModal([typed, &error](QWidget* modal) {
+                auto* number = modal->findChild<QLineEdit*>(QStringLiteral("goToMatchNumber"));
+                QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(number, typed);
+                QTest::keyClick(number, Qt::Key_Return);
+                if (modal->isVisible()) { // said no: note why and give up
+                    error = modal->findChild<QLabel*>(QStringLiteral("goToMatchError"))->text();
+                    QTest::keyClick(number, Qt::Key_Escape);
+                }
+            });
+            Press(d, Qt::CTRL | Qt::Key_G);
+            return error;
+        };
+        QCOMPARE(goTo(QStringLiteral("12")), QString());
+        QCOMPARE(Counter(d), QStringLiteral("12 / 12"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("2"));
+        QVERIFY(!d.Enabled("IDC_MATCH_NEXT"));
+        QCOMPARE(goTo(QStringLiteral(" 1 ")), QString());
+        QCOMPARE(Counter(d), QStringLiteral("1 / 12"));
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 0"));
+
+        QCOMPARE(goTo(QStringLiteral("13")), QStringLiteral("There is no match 13. Type a match number from 1 to 12."));
+        QCOMPARE(goTo(QStringLiteral("0")), QStringLiteral("There is no match 0. Type a match number from 1 to 12."));
+        QCOMPARE(goTo(QStringLiteral("x1")),
+                 QStringLiteral("\u201Cx1\u201D is not a number. Type a match number from 1 to 12."));
+        QCOMPARE(Counter(d), QStringLiteral("1 / 12")); // nothing moved
+    }
+
+    void clickOnAMatchMakesItCurrent()
+    {
+        DialogDriver d;
+        d.Find<QAbstractButton>("IDC_HIGHLIGHT_GROUPS")->click();
+        d.Search(QStringLiteral("(\\w)(\\w*)"), QStringLiteral("one\ntwo three"));
+        d.Click("IDC_GROUP_NEXT");
+        auto* box = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        auto clickAt = [&](int blockNumber, int column) {
+            QTextCursor cursor(box->document()->findBlockByNumber(blockNumber));
+            cursor.setPosition(cursor.position() + column);
+            const QRect caret = box->cursorRect(cursor);
+            // A little right of the caret place: on the character after it.
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, caret.center() + QPoint(2, 0));
+            d.Idle();
+        };
+        clickAt(1, 5); // the 'h' of "three", on the second line
+        QCOMPARE(Counter(d), QStringLiteral("3 / 3"));
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 9")); // CR LF counts two
+        QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("1 / 2"));
+        QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("t"));
+
+        clickAt(1, 3); // the space between two matches: only the caret moves
+        QCOMPARE(Counter(d), QStringLiteral("3 / 3"));
+        QCOMPARE(box->textCursor().blockNumber(), 1); // the caret went there
+        clickAt(0, 0);
+        QCOMPARE(Counter(d), QStringLiteral("1 / 3"));
+        QCOMPARE(d.Text("IDC_PATTERN_EDIT"), QStringLiteral("(\\w)(\\w*)")); // nothing typed anywhere
+    }
+
+    void f6WalksThePanesInOrder()
+    {
+        DialogDriver d;
+        d.Find("IDC_PATTERN_EDIT")->setFocus();
+        const QStringList order{"IDC_SUBJECT_EDIT", "IDC_RECENT_LIST", "IDC_LANGUAGE",
+                                "IDC_MATCH_TEXT",   "IDC_GROUP_TEXT",  "IDC_PATTERN_EDIT"};
+        for (const QString& name : order) {
+            Press(d, Qt::Key_F6);
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        }
+        Press(d, Qt::SHIFT | Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("IDC_GROUP_TEXT"));
+        Press(d, Qt::SHIFT | Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("IDC_MATCH_TEXT"));
+
+        // Tab still types its four spaces.
+        d.Find("IDC_PATTERN_EDIT")->setFocus();
+        Press(d, Qt::Key_Tab);
+        QCOMPARE(d.Text("IDC_PATTERN_EDIT"), QStringLiteral("    "));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("IDC_PATTERN_EDIT"));
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        DialogDriver d;
+        for (QWidget* child : d.dialog().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int id = child->property("dialogControlId").toInt();
+            if (id > 0)
+                QVERIFY2(!child->accessibleName().isEmpty(), qPrintable(child->objectName()));
+        }
+        QCOMPARE(d.Find("IDC_MATCH_NEXT")->accessibleName(), QStringLiteral("Next Match"));
+        QCOMPARE(d.Find("IDC_SUBJECT_EDIT")->accessibleName(), QStringLiteral("String"));
+    }
+
+    void statusBarShowsTheRunAndItsOptions()
+    {
+        DialogDriver d;
+        QCOMPARE(d.Text("statusRule"), QStringLiteral("Rule: regex_iterator"));
+        QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: CR LF"));
+        QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libstdc++"));
+        d.Search(QStringLiteral("a"), QStringLiteral("banana"));
+        QVERIFY(d.Text("statusSummary").startsWith(QStringLiteral("Search: 3 matches in ")));
+        QCOMPARE(d.Find("IDC_MATCH_COUNTER")->toolTip().isEmpty(), false);
+
+        // A choice made after the run shows with the next run, not on the result it did not make.
+        Entry(d, ID_RULE_FRESH_START)->trigger();
+        d.Idle();
+        QCOMPARE(d.Text("statusRule"), QStringLiteral("Rule: regex_iterator"));
+        Press(d, Qt::Key_F5);
+        QCOMPARE(d.Text("statusRule"), QStringLiteral("Rule: fresh start"));
+    }
+
+    void optionsAreCheckedAndRestoredAfterARestart()
+    {
+        {
+            DialogDriver d;
+            QVERIFY(Entry(d, ID_RULE_ITERATOR)->isChecked());
+            QVERIFY(Entry(d, ID_LINE_BREAKS_CRLF)->isChecked());
+            QVERIFY(Entry(d, ID_LIBRARY_LIBSTDCXX)->isChecked());
+            QVERIFY(!Entry(d, ID_COMPARE_LIBRARIES)->isChecked());
+            for (int id : {ID_RULE_FRESH_START, ID_LINE_BREAKS_LF, ID_LIBRARY_LIBCXX, ID_COMPARE_LIBRARIES})
+                Entry(d, id)->trigger();
+            d.Idle();
+            QVERIFY(Entry(d, ID_RULE_FRESH_START)->isChecked());
+            QVERIFY(!Entry(d, ID_RULE_ITERATOR)->isChecked());
+            d.dialog().close();
+        }
+        DialogDriver again;
+        QVERIFY(Entry(again, ID_RULE_FRESH_START)->isChecked());
+        QVERIFY(Entry(again, ID_LINE_BREAKS_LF)->isChecked());
+        QVERIFY(Entry(again, ID_LIBRARY_LIBCXX)->isChecked());
+        QVERIFY(Entry(again, ID_COMPARE_LIBRARIES)->isChecked());
+        QCOMPARE(again.Text("statusRule"), QStringLiteral("Rule: fresh start"));
+
+        // Junk in the profile leaves the defaults.
+        QSettings settings;
+        settings.setValue(QStringLiteral("Session/options.rule"), QStringLiteral("sideways"));
+        settings.setValue(QStringLiteral("Session/options.compare"), 7);
+        settings.sync();
+        DialogDriver junk;
+        QVERIFY(Entry(junk, ID_RULE_ITERATOR)->isChecked());
+        QVERIFY(!Entry(junk, ID_COMPARE_LIBRARIES)->isChecked());
+    }
+};
+
+QTEST_MAIN(MenuBarTest)
+#include "MenuBarTest.moc"
