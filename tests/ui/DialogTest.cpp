@@ -247,7 +247,9 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         for (const char* box : {"IDC_PATTERN_EDIT", "IDC_SUBJECT_EDIT"}) {
-            QTest::addRow("%s ctrl+enter", box) << QByteArray(box) << int(Qt::Key_Return) << int(Qt::ControlModifier);
+            // Ctrl+Enter alone is the Search command (the menu bar's tests).
+            QTest::addRow("%s ctrl+alt+enter", box)
+                << QByteArray(box) << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier);
             QTest::addRow("%s alt+enter", box) << QByteArray(box) << int(Qt::Key_Return) << int(Qt::AltModifier);
             QTest::addRow("%s shift+enter", box) << QByteArray(box) << int(Qt::Key_Return) << int(Qt::ShiftModifier);
             QTest::addRow("%s ctrl+alt+keypad enter", box)
