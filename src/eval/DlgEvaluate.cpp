@@ -29,6 +29,8 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     request.grammarIndex = m_languageCombo.GetCurSel();
     request.ignoreCase = m_ignoreCaseCheck.GetCheck() == BST_CHECKED;
     request.exactMode = exactMode;
+    request.rule = m_options.rule;
+    request.subject = SubjectWithLineBreaks(request.subject, m_options.lineBreaks);
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
 
@@ -57,7 +59,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
             // The colour layout needs no widget: work it out here, where the window need not wait.
             if (result.outcome == EvaluationOutcome::Completed && working.MatchCount() > 0 && !token.IsCancelled()) {
                 progress.SetStatus(ToQString(FormatWorkStatus(u"Colouring", working.MatchCount())));
-                layout = std::make_unique<SubjectHighlightLayout>(working);
+                layout = LayoutForBox(working, m_options.lineBreaks);
             }
         });
         if (result.outcome == EvaluationOutcome::Completed)

@@ -225,7 +225,8 @@ void CGlyphwickDlg::OnEnChangeInput()
         return;
     const std::u16string pattern =
         EvaluatedPattern(m_patternEdit.GetWindowText(), m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
-    if (pattern == m_store.m_lastPattern && m_subjectEdit.GetWindowText() == m_store.m_lastSubject) {
+    const std::u16string subject = SubjectWithLineBreaks(m_subjectEdit.GetWindowText(), ResultOptions().lineBreaks);
+    if (pattern == m_store.m_lastPattern && subject == m_store.m_lastSubject) {
         // Colours sit in the layout and do not move with the text: put the
         // parentheses back on their characters.
         m_painter->PatternEdited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);

@@ -124,6 +124,8 @@ public:
 
     const MatchResultStore& Store() const { return m_store; }
     const WindowOptions& Options() const { return m_options; }
+    // The options the result on show ran with; the current ones before any run.
+    const WindowOptions& ResultOptions() const { return m_resultOptions ? *m_resultOptions : m_options; }
 
 protected:
     void OnUpdateCommandUI(int id, CCmdUI* cmdUI) override;

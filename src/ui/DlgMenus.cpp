@@ -80,10 +80,10 @@ struct OptionEntry {
 
 using O = WindowOptions;
 constexpr OptionEntry kOptionEntries[] = {
-    {ID_RULE_ITERATOR, [](const O& o) { return o.rule == O::Rule::Iterator; },
-     [](O& o) { o.rule = O::Rule::Iterator; }},
-    {ID_RULE_FRESH_START, [](const O& o) { return o.rule == O::Rule::FreshStart; },
-     [](O& o) { o.rule = O::Rule::FreshStart; }},
+    {ID_RULE_ITERATOR, [](const O& o) { return o.rule == SearchRule::Iterator; },
+     [](O& o) { o.rule = SearchRule::Iterator; }},
+    {ID_RULE_FRESH_START, [](const O& o) { return o.rule == SearchRule::FreshStart; },
+     [](O& o) { o.rule = SearchRule::FreshStart; }},
     {ID_LINE_BREAKS_CRLF, [](const O& o) { return o.lineBreaks == O::LineBreaks::CrLf; },
      [](O& o) { o.lineBreaks = O::LineBreaks::CrLf; }},
     {ID_LINE_BREAKS_LF, [](const O& o) { return o.lineBreaks == O::LineBreaks::Lf; },

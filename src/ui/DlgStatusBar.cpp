@@ -11,7 +11,7 @@
 void CGlyphwickDlg::UpdateStatusBar()
 {
     if (m_statusBar)
-        m_statusBar->ShowOptions(ComputeStatusTexts(m_resultOptions.value_or(m_options)));
+        m_statusBar->ShowOptions(ComputeStatusTexts(ResultOptions()));
 }
 
 void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
@@ -50,8 +50,9 @@ bool CGlyphwickDlg::OnSubjectClick(QMouseEvent* event)
         caret.movePosition(QTextCursor::PreviousCharacter);
     if (caret.atBlockEnd() && point.x() > box->cursorRect(caret).left())
         return false; // beyond the end of a line
-    // The store counts a line break as two (CR LF), the box as one.
-    const std::int32_t position = caret.position() + caret.blockNumber();
+    // With CR LF the store counts a line break as two, the box as one.
+    const bool crLf = ResultOptions().lineBreaks == WindowOptions::LineBreaks::CrLf;
+    const std::int32_t position = caret.position() + (crLf ? caret.blockNumber() : 0);
     const std::int32_t match = MatchAtPosition(m_store, position);
     if (match == -1)
         return false;

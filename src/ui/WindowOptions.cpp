@@ -1,5 +1,8 @@
 #include "WindowOptions.h"
 
+#include "results/Highlighting.h"
+
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -25,9 +28,9 @@ std::u16string_view Name(const std::array<std::pair<Enum, std::u16string_view>, 
 }
 
 using O = WindowOptions;
-constexpr std::array<std::pair<O::Rule, std::u16string_view>, 2> kRules{{
-    {O::Rule::Iterator, u"iterator"},
-    {O::Rule::FreshStart, u"fresh-start"},
+constexpr std::array<std::pair<SearchRule, std::u16string_view>, 2> kRules{{
+    {SearchRule::Iterator, u"iterator"},
+    {SearchRule::FreshStart, u"fresh-start"},
 }};
 constexpr std::array<std::pair<O::LineBreaks, std::u16string_view>, 2> kLineBreaks{{
     {O::LineBreaks::CrLf, u"crlf"},
@@ -45,7 +48,7 @@ std::u16string Widen(std::string_view text)
 
 } // namespace
 
-std::u16string_view StoredName(WindowOptions::Rule rule)
+std::u16string_view StoredName(SearchRule rule)
 {
     return Name(kRules, rule);
 }
@@ -57,7 +60,7 @@ std::u16string_view StoredName(WindowOptions::Library library)
 {
     return Name(kLibraries, library);
 }
-std::optional<WindowOptions::Rule> ParseRule(std::u16string_view name)
+std::optional<SearchRule> ParseRule(std::u16string_view name)
 {
     return Find(kRules, name);
 }
@@ -70,10 +73,34 @@ std::optional<WindowOptions::Library> ParseLibrary(std::u16string_view name)
     return Find(kLibraries, name);
 }
 
+std::u16string SubjectWithLineBreaks(std::u16string_view boxText, WindowOptions::LineBreaks lineBreaks)
+{
+    if (lineBreaks == O::LineBreaks::CrLf)
+        return std::u16string(boxText);
+    std::u16string out;
+    out.reserve(boxText.size());
+    for (std::size_t i = 0; i < boxText.size(); ++i)
+        if (!(boxText[i] == u'\r' && i + 1 < boxText.size() && boxText[i + 1] == u'\n'))
+            out.push_back(boxText[i]);
+    return out;
+}
+
+std::unique_ptr<SubjectHighlightLayout> LayoutForBox(MatchResultStore& store, WindowOptions::LineBreaks lineBreaks)
+{
+    if (lineBreaks == O::LineBreaks::CrLf)
+        return std::make_unique<SubjectHighlightLayout>(store);
+    std::u16string masked = store.m_lastSubject;
+    std::replace(masked.begin(), masked.end(), u'\n', u' ');
+    std::swap(masked, store.m_lastSubject);
+    auto layout = std::make_unique<SubjectHighlightLayout>(store);
+    std::swap(masked, store.m_lastSubject);
+    return layout;
+}
+
 StatusTexts ComputeStatusTexts(const WindowOptions& options)
 {
     StatusTexts t;
-    t.rule = options.rule == O::Rule::Iterator ? u"Rule: regex_iterator" : u"Rule: fresh start";
+    t.rule = options.rule == SearchRule::Iterator ? u"Rule: regex_iterator" : u"Rule: fresh start";
     t.lineBreaks = options.lineBreaks == O::LineBreaks::CrLf ? u"Line breaks: CR LF" : u"Line breaks: LF";
     t.library = std::u16string(StoredName(options.library));
     return t;

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "eval/Evaluation.h"
+
+#include <memory>
+
 #include <optional>
 #include <string>
 #include <string_view>
+
+class SubjectHighlightLayout;
+struct MatchResultStore;
 
 // The window's own choices beyond the dialog's controls: how a search steps,
 // which line breaks the subject carries, which standard library answers, and
 // the Replace window's format. Kept in the profile under "Options/".
 struct WindowOptions {
-    enum class Rule { Iterator, FreshStart };
     enum class LineBreaks { CrLf, Lf };
     enum class Library { Libstdcxx, Libcxx };
 
-    Rule rule = Rule::Iterator;
+    SearchRule rule = SearchRule::Iterator;
     LineBreaks lineBreaks = LineBreaks::CrLf;
     Library library = Library::Libstdcxx;
     bool compare = false;
@@ -27,12 +33,21 @@ struct WindowOptions {
 
 // The words the profile stores and the command-line tool spells:
 // "iterator", "fresh-start"; "crlf", "lf"; "libstdc++", "libc++".
-std::u16string_view StoredName(WindowOptions::Rule rule);
+std::u16string_view StoredName(SearchRule rule);
 std::u16string_view StoredName(WindowOptions::LineBreaks lineBreaks);
 std::u16string_view StoredName(WindowOptions::Library library);
-std::optional<WindowOptions::Rule> ParseRule(std::u16string_view name);
+std::optional<SearchRule> ParseRule(std::u16string_view name);
 std::optional<WindowOptions::LineBreaks> ParseLineBreaks(std::u16string_view name);
 std::optional<WindowOptions::Library> ParseLibrary(std::u16string_view name);
+
+// The subject as a run sees it: the box's text (CR LF line breaks) as it is,
+// or with each CR LF made a lone LF.
+std::u16string SubjectWithLineBreaks(std::u16string_view boxText, WindowOptions::LineBreaks lineBreaks);
+
+// The colour layout of a result in the subject box. The layout counts every
+// LF as the second half of a CR LF, which the box does not count; a subject
+// run with lone LF line breaks is laid out as if it had none.
+std::unique_ptr<SubjectHighlightLayout> LayoutForBox(MatchResultStore& store, WindowOptions::LineBreaks lineBreaks);
 
 // The status bar's fields for the result on show.
 struct StatusTexts {

@@ -75,20 +75,20 @@ TEST(ParseMatchNumber, AcceptsOneToTheCountAndSaysWhyNot)
 TEST(WindowOptions, NamesRoundTripAndJunkIsRefused)
 {
     using O = WindowOptions;
-    for (O::Rule r : {O::Rule::Iterator, O::Rule::FreshStart})
+    for (SearchRule r : {SearchRule::Iterator, SearchRule::FreshStart})
         EXPECT_EQ(ParseRule(StoredName(r)), r);
     for (O::LineBreaks l : {O::LineBreaks::CrLf, O::LineBreaks::Lf})
         EXPECT_EQ(ParseLineBreaks(StoredName(l)), l);
     for (O::Library l : {O::Library::Libstdcxx, O::Library::Libcxx})
         EXPECT_EQ(ParseLibrary(StoredName(l)), l);
-    EXPECT_EQ(StoredName(O::Rule::FreshStart), u"fresh-start"); // as the command-line tool spells it
+    EXPECT_EQ(StoredName(SearchRule::FreshStart), u"fresh-start"); // as the command-line tool spells it
     EXPECT_EQ(StoredName(O::Library::Libcxx), u"libc++");
     EXPECT_FALSE(ParseRule(u"Iterator").has_value());
     EXPECT_FALSE(ParseLibrary(u"").has_value());
 
     O o;
     EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: regex_iterator", u"Line breaks: CR LF", u"libstdc++"}));
-    o.rule = O::Rule::FreshStart;
+    o.rule = SearchRule::FreshStart;
     o.lineBreaks = O::LineBreaks::Lf;
     o.library = O::Library::Libcxx;
     EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: fresh start", u"Line breaks: LF", u"libc++"}));

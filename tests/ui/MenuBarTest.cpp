@@ -323,6 +323,27 @@ private slots:
         QCOMPARE(d.Text("statusRule"), QStringLiteral("Rule: fresh start"));
     }
 
+    void ruleAndLineBreaksReachTheRun()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("^\\d"), QStringLiteral("2024"));
+        QCOMPARE(Counter(d), QStringLiteral("1 / 1")); // as std::regex_iterator gives it
+        Entry(d, ID_RULE_FRESH_START)->trigger();
+        Press(d, Qt::Key_F5);
+        QCOMPARE(Counter(d), QStringLiteral("1 / 4"));
+
+        d.Search(QStringLiteral("b"), QStringLiteral("a\nb"));
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 3")); // CR LF counts two
+        Entry(d, ID_LINE_BREAKS_LF)->trigger();
+        Press(d, Qt::Key_F5);
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 2"));
+        QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: LF"));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 2), QColor(192, 255, 144)); // the box still colours the 'b'
+        QVERIFY(d.Visible("IDC_MATCH_INDEX"));
+        d.Type("IDC_SUBJECT_EDIT", QString()); // no edit, no discard
+        QVERIFY(d.Visible("IDC_MATCH_INDEX"));
+    }
+
     void optionsAreCheckedAndRestoredAfterARestart()
     {
         {
