@@ -199,7 +199,7 @@ void CGlyphwickDlg::ShowMatch(std::int32_t index)
 {
     if (!GoToMatch(m_store, index))
         return;
-    RefreshHighlighting();
+    StepHighlighting();
     UpdateCounters();
     UpdateResultPanes();
 }
