@@ -190,7 +190,8 @@ TEST(Errors, TheLibrarysOwnCodesGetItsOwnWordsAndANumber)
     EXPECT_EQ(GetRegexErrorMessage(beyond), u"Unexpected null character in regular expression");
     EXPECT_EQ(GetRegexErrorMessage(static_cast<rc::error_type>(14)), u"Conflicting regex grammar options");
 #endif
-    EXPECT_FALSE(GetRegexErrorMessage(static_cast<rc::error_type>(99)).empty());
+    // 15 is the largest value the enumeration can hold; a code no table knows still gets words.
+    EXPECT_FALSE(GetRegexErrorMessage(static_cast<rc::error_type>(15)).empty());
 }
 
 TEST(Errors, PatternsRejectedByTheFacility)
