@@ -4,7 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -33,13 +34,16 @@ std::optional<std::chrono::nanoseconds> ParseSeconds(std::string_view text)
     using Seconds = std::chrono::duration<double>;
     if (text.find_first_not_of("0123456789.") != std::string_view::npos)
         return std::nullopt;
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (end != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    // strtod rather than from_chars, which libc++ lacks for floating point;
+    // only digits and points are left, so the C locale's point is the one.
+    const std::string digits(text);
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(digits.c_str(), &end);
+    if (end == digits.c_str() || end != digits.c_str() + digits.size())
         return std::nullopt;
-    if (ec == std::errc::result_out_of_range) // beyond a double: a digit before the point makes it huge
-        value = text.find_first_of("123456789") < text.find('.') ? std::numeric_limits<double>::infinity()
-                                                                 : std::numeric_limits<double>::min();
+    if (errno == ERANGE && value < 1) // positive, yet too small for a double
+        value = std::numeric_limits<double>::min();
     if (!(value > 0))
         return std::nullopt;
     if (Seconds(value) >= Seconds(std::chrono::nanoseconds::max()))
