@@ -143,6 +143,36 @@ int main(int argc, char** argv)
             side.samples.push_back(Spawn(side.argv, "/dev/null"));
     Report(sides, 0);
     std::printf("\ngoal: glyphwick-cli --json at most 1.20 x wall and 1.50 x peak of the plain program\n");
+
+    // --compare against the two engines alone, when the libc++ one is built.
+    std::string engine = std::string(GLYPHWICK_CLI);
+    engine = engine.substr(0, engine.rfind('/') + 1) + "glyphwick-engine-libc++";
+    std::vector<Side> compare = {
+        {"glyphwick-cli --json (libstdc++)", {GLYPHWICK_CLI, "--json", "--subject-file", subjectPath, pattern}, {}},
+        {"glyphwick-engine-libc++ --json", {engine, "--json", "--subject-file", subjectPath, pattern}, {}},
+        {"glyphwick-cli --compare --json",
+         {GLYPHWICK_CLI, "--compare", "--json", "--subject-file", subjectPath, pattern},
+         {}},
+    };
+    if (access(engine.c_str(), X_OK) == 0) {
+        for (int r = 0; r < reps; ++r)
+            for (Side& side : compare)
+                side.samples.push_back(Spawn(side.argv, "/dev/null"));
+        std::printf("\n");
+        Report(compare, 0);
+        auto wall = [](const Side& side) {
+            std::vector<double> v;
+            for (const Sample& s : side.samples)
+                v.push_back(s.wallMs);
+            return Median(v);
+        };
+        double sum = wall(compare[0]) + wall(compare[1]);
+        std::printf("\n--compare: %.1f ms against the two engines' own %.1f ms together: %.2f x (goal at most 1.20)\n",
+                    wall(compare[2]), sum, wall(compare[2]) / sum);
+        sides.insert(sides.end(), compare.begin(), compare.end());
+    } else {
+        std::printf("\n(no %s: --compare not measured)\n", engine.c_str());
+    }
     std::printf("\nevery run, wall ms:\n");
     for (const Side& side : sides) {
         std::printf("%-34s", side.name);

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
     std::string out =
-        R"({"mode":"search","grammar":"ECMAScript","ignoreCase":false,"ignoreWhitespace":false,"pattern":)";
+        R"({"engine":"libstdc++","mode":"search","grammar":"ECMAScript","ignoreCase":false,"ignoreWhitespace":false,"pattern":)";
     AppendString(out, pattern.data(), pattern.data() + pattern.size());
     out += R"(,"outcome":"completed","errorCode":null,"message":)";
     if (offsets.empty())

@@ -1,22 +1,30 @@
 #include "CliApp.h"
 
 #include "CliOptions.h"
+#include "Compare.h"
 #include "Json.h"
 #include "Listing.h"
 #include "Output.h"
 #include "Utf8.h"
+#include "engine/EngineProgram.h"
+#include "engine/EngineReport.h"
+#include "engine/JsonReader.h"
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +143,178 @@ struct Stage {
     std::string_view doing = "reading the arguments";
 };
 
+// One evaluation in this process, with what its output needs.
+struct LocalRun {
+    EvaluationResult result;
+    MatchResultStore* store = nullptr;
+    double seconds = 0;
+    bool stoppedByTimeout = false;
+};
+
+// The output of a finished run, and its status.
+int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, const EvaluationRequest& request,
+                const LocalRun& run)
+{
+    if (options.json) {
+        WriteJson(out, options, run.result, *run.store, run.seconds * 1000);
+        out << "\n";
+    } else {
+        WriteListing(out, run.result, *run.store);
+    }
+    if (run.result.outcome != EvaluationOutcome::Completed) {
+        err += std::string(kProgram) + ProblemNote(options, request, run.result);
+        // Else the error reads as if the pattern were at fault.
+        if (run.stoppedByTimeout)
+            err +=
+                " (the pattern is valid; the run was stopped by --timeout after " + Seconds(run.seconds) + " seconds)";
+        err += "\n";
+        return kExitTrouble;
+    }
+    return run.store->MatchCount() > 0 ? kExitMatched : kExitNoMatch;
+}
+
+void WriteAll(int fd, std::string_view text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0 && errno != EINTR)
+            return;
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
+// Where the engine cannot be stopped within a search (libc++), a timeout
+// ends the whole process instead, with the output of a stopped run: this
+// program is a process of its own for that reason among others.
+class ProcessDeadline {
+public:
+    ProcessDeadline(std::chrono::nanoseconds timeout, OutputStream& out, const CliOptions& options,
+                    const EvaluationRequest& request)
+    {
+        auto start = std::chrono::steady_clock::now();
+        m_thread = std::thread([this, timeout, start, &out, &options, &request] {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, timeout, [this] { return m_done; }) || m_claimed.exchange(true))
+                return;
+            LocalRun stopped;
+            stopped.result.outcome = EvaluationOutcome::RegexError;
+            stopped.result.errorCode = std::regex_constants::error_complexity;
+            stopped.result.matchPaneText = RegexErrorText(std::regex_constants::error_complexity);
+            stopped.result.offeredPattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
+            stopped.store = new MatchResultStore; // the process ends below
+            stopped.store->m_exactMode = request.exactMode;
+            stopped.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            stopped.stoppedByTimeout = true;
+            std::string err;
+            WriteResult(out, err, options, request, stopped);
+            if (!out.Flush())
+                err = std::string(kProgram) + "cannot write the output: " + std::strerror(out.Error()) + "\n";
+            WriteAll(STDERR_FILENO, err);
+            ::_exit(kExitTrouble);
+        });
+    }
+    ~ProcessDeadline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    // The run's end: false when the deadline came first and is ending the process.
+    bool Claim() { return !m_claimed.exchange(true); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_claimed{false};
+    std::thread m_thread;
+};
+
+// Runs the evaluation here; a timeout that ends the process never returns.
+std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRequest& request, OutputStream& out,
+                                   std::string& err)
+{
+    LocalRun run;
+    // Deliberately never freed: the process ends right after, and freeing a
+    // large result match by match would take longer than the exit.
+    run.store = new MatchResultStore;
+    CancelToken cancel;
+    EngineLimits limits;
+    if (options.timeout && kCancelWithinSearch)
+        limits.cancel = &cancel;
+    auto start = std::chrono::steady_clock::now();
+    {
+        std::optional<CancelAfter> deadline;
+        std::optional<ProcessDeadline> processDeadline;
+        try {
+            if (options.timeout && kCancelWithinSearch)
+                deadline.emplace(cancel, *options.timeout);
+            else if (options.timeout)
+                processDeadline.emplace(*options.timeout, out, options, request);
+        } catch (const std::system_error& error) {
+            err += std::string(kProgram) + "cannot start the --timeout timer: " + error.what() + "\n";
+            return std::nullopt;
+        }
+        run.result = Evaluate(request, *run.store, limits);
+        if (processDeadline && !processDeadline->Claim())
+            for (;;)
+                ::pause(); // the deadline writes the output and ends the process
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.stoppedByTimeout = cancel.IsCancelled() && run.result.errorCode == std::regex_constants::error_complexity;
+    return run;
+}
+
+// glyphwick-cli --engine libc++: the engine program takes the same arguments.
+int RunOtherEngine(const std::vector<std::string>& args, std::string& err)
+{
+    std::string program = EngineProgramPath();
+    if (IsExecutable(program))
+        ExecProgram(program, args);
+    err += std::string(kProgram) + MissingEngineNote(program) + "\n";
+    return kExitTrouble;
+}
+
+// The texts of a request: {"arguments":[...],"pattern":"...","subject":"..."}.
+struct Request {
+    std::vector<std::string> args;
+    std::u16string pattern, subject;
+};
+
+std::optional<Request> ReadRequest(std::string& err)
+{
+    std::string bytes;
+    if (!ReadAll(STDIN_FILENO, bytes)) {
+        err += std::string(kProgram) + "cannot read the request from standard input: " + std::strerror(errno) + "\n";
+        return std::nullopt;
+    }
+    JsonParse parsed = ParseJson(bytes);
+    std::string problem = parsed.error;
+    Request request;
+    if (parsed.value) {
+        const JsonValue* args = parsed.value->Find(u"arguments");
+        const JsonValue* pattern = parsed.value->Find(u"pattern");
+        const JsonValue* subject = parsed.value->Find(u"subject");
+        if (!args || args->kind != JsonValue::Kind::Array || !pattern || pattern->kind != JsonValue::Kind::String ||
+            !subject || subject->kind != JsonValue::Kind::String)
+            problem = "it needs \"arguments\" (an array), \"pattern\" and \"subject\" (strings)";
+        else {
+            for (const JsonValue& arg : args->items)
+                request.args.push_back(EncodeUtf8(arg.string));
+            request.pattern = pattern->string;
+            request.subject = subject->string;
+        }
+    }
+    if (!problem.empty()) {
+        err += std::string(kProgram) + "invalid request on standard input: " + problem + "\n";
+        return std::nullopt;
+    }
+    return request;
+}
+
 int Run(const std::vector<std::string>& args, OutputStream& out, std::string& err, Stage& stage)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -150,27 +330,60 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
         err += std::string(kProgram) + parsed.error + " (see --help)\n";
         return kExitTrouble;
     }
-    const CliOptions& options = parsed.options;
-    if (options.help) {
+    if (parsed.options.help) {
         out << HelpText();
         return kExitMatched;
     }
-    if (options.version) {
+    if (parsed.options.version) {
         out << GLYPHWICK_VERSION "\n";
         return kExitMatched;
     }
+    if (parsed.options.engine && *parsed.options.engine != ThisEngine()) {
+        if (ThisEngine() == "libstdc++")
+            return RunOtherEngine(args, err);
+        err += std::string(kProgram) + "this program runs " + std::string(ThisEngine()) +
+               " only: run glyphwick-cli for the other library\n";
+        return kExitTrouble;
+    }
+    if (parsed.options.compare && ThisEngine() != "libstdc++") {
+        err += std::string(kProgram) + "this program runs " + std::string(ThisEngine()) +
+               " only: run glyphwick-cli --compare\n";
+        return kExitTrouble;
+    }
 
-    stage.doing = "reading the pattern";
-    std::optional<std::u16string> pattern = Load(options.pattern, "pattern", err);
-    if (!pattern)
-        return kExitTrouble;
-    stage.doing = "reading the subject";
-    std::optional<std::u16string> subject = Load(options.subject, "subject", err);
-    if (!subject)
-        return kExitTrouble;
+    std::optional<std::u16string> pattern, subject;
+    if (parsed.options.request) {
+        stage.doing = "reading the request";
+        std::optional<Request> request = ReadRequest(err);
+        if (!request)
+            return kExitTrouble;
+        ParsedArguments inner = ParseArguments(request->args);
+        if (inner.error.empty() && (inner.options.request || inner.options.compare || inner.options.engine ||
+                                    inner.options.help || inner.options.version))
+            inner.error =
+                "its arguments are for one evaluation: no --request, --compare, --engine, --help or --version";
+        if (!inner.error.empty()) {
+            err += std::string(kProgram) + "invalid request on standard input: " + inner.error + "\n";
+            return kExitTrouble;
+        }
+        parsed = std::move(inner);
+        // Given, even when empty: the notes then say "empty", not "no pattern given".
+        parsed.options.pattern.argument = parsed.options.subject.argument = "";
+        pattern = std::move(request->pattern);
+        subject = std::move(request->subject);
+    } else {
+        stage.doing = "reading the pattern";
+        pattern = Load(parsed.options.pattern, "pattern", err);
+        if (!pattern)
+            return kExitTrouble;
+        stage.doing = "reading the subject";
+        subject = Load(parsed.options.subject, "subject", err);
+        if (!subject)
+            return kExitTrouble;
+    }
+    const CliOptions& options = parsed.options;
 
     stage.doing = "running";
-
     EvaluationRequest request;
     request.pattern = options.crlf ? ToCrLf(*pattern) : std::move(*pattern);
     request.subject = options.crlf ? ToCrLf(*subject) : std::move(*subject);
@@ -179,47 +392,38 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.ignoreWhitespace = options.ignoreWhitespace;
     request.exactMode = options.exactMode;
 
-    // Deliberately never freed: the process ends right after, and freeing a
-    // large result match by match would take longer than the exit.
-    MatchResultStore& store = *new MatchResultStore;
-    CancelToken cancel;
-    EngineLimits limits;
-    if (options.timeout)
-        limits.cancel = &cancel;
-    auto start = std::chrono::steady_clock::now();
-    EvaluationResult result;
-    {
-        std::optional<CancelAfter> deadline;
-        try {
-            if (options.timeout)
-                deadline.emplace(cancel, *options.timeout);
-        } catch (const std::system_error& error) {
-            err += std::string(kProgram) + "cannot start the --timeout timer: " + error.what() + "\n";
+    if (options.compare) {
+        std::string program = EngineProgramPath();
+        if (!IsExecutable(program)) {
+            err += std::string(kProgram) + MissingEngineNote(program) + "\n";
             return kExitTrouble;
         }
-        result = Evaluate(request, store, limits);
+        // The other library starts first and runs alongside this one.
+        std::vector<std::string> otherArgs = EvaluationArguments(options);
+        otherArgs.push_back("--json"); // whatever this side prints, the comparison reads JSON
+        ChildProcess other;
+        if (!other.Start(program, {"--request"}, RequestJson(otherArgs, request.pattern, request.subject))) {
+            err += std::string(kProgram) + "cannot start " + program + ": " + std::strerror(other.Wait().spawnError) +
+                   "\n";
+            return kExitTrouble;
+        }
+        std::optional<LocalRun> run = RunLocally(options, request, out, err);
+        if (!run)
+            return kExitTrouble;
+        stage.doing = "comparing";
+        ProcessRun otherRun = other.Wait();
+        stage.doing = "writing the output";
+        return WriteComparison(out, err, options, request, run->result, *run->store, run->seconds, otherRun);
     }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-    stage.doing = "writing the output";
-    if (options.json)
-        WriteJson(out, options, result, store, elapsed.count() * 1000);
-    else
-        WriteListing(out, result, store);
-    if (result.outcome != EvaluationOutcome::Completed) {
-        err += std::string(kProgram) + ProblemNote(options, request, result);
-        // Else the error reads as if the pattern were at fault.
-        if (cancel.IsCancelled() && result.errorCode == std::regex_constants::error_complexity)
-            err += " (the pattern is valid; the run was stopped by --timeout after " + Seconds(elapsed.count()) +
-                   " seconds)";
-        err += "\n";
+    std::optional<LocalRun> run = RunLocally(options, request, out, err);
+    if (!run)
         return kExitTrouble;
-    }
-    return store.MatchCount() > 0 ? kExitMatched : kExitNoMatch;
+    stage.doing = "writing the output";
+    return WriteResult(out, err, options, request, *run);
 }
 
 } // namespace
-
 int RunCli(const std::vector<std::string>& args, OutputStream& out, std::string& err)
 {
     Stage stage;

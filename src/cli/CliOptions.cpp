@@ -66,13 +66,16 @@ public:
                                      {"--exact", &m_exact},
                                      {"--crlf", &m_crlf},
                                      {"--json", &m_json},
+                                     {"--compare", &m_compare},
+                                     {"--request", &m_request},
                                      {"-h,--help", &m_help},
                                      {"--version", &m_version}})
             *target = add_flag(names);
         for (auto [name, target] : {std::pair{"--pattern-file", &m_patternFile},
                                     {"--subject-file", &m_subjectFile},
                                     {"--grammar", &m_grammar},
-                                    {"--timeout", &m_timeout}})
+                                    {"--timeout", &m_timeout},
+                                    {"--engine", &m_engine}})
             *target = add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
 
@@ -131,6 +134,8 @@ private:
                                     {m_exact, &o.exactMode},
                                     {m_crlf, &o.crlf},
                                     {m_json, &o.json},
+                                    {m_compare, &o.compare},
+                                    {m_request, &o.request},
                                     {m_version, &o.version}}) {
             for (const std::string& value : flag->results())
                 if (value != "true")
@@ -146,7 +151,7 @@ private:
             if (!option->results().empty())
                 *target = option->results().front();
         }
-        for (const CLI::Option* option : {m_grammar, m_timeout})
+        for (const CLI::Option* option : {m_grammar, m_timeout, m_engine})
             if (option->results().size() > 1)
                 return "option " + option->get_name() + " given more than once";
 
@@ -167,6 +172,15 @@ private:
             if (!o.timeout)
                 return "option --timeout needs a positive number of seconds such as 2 or 0.25, not " + Quoted(seconds);
         }
+        if (!m_engine->results().empty()) {
+            o.engine = m_engine->results().front();
+            if (std::find(std::begin(kEngineNames), std::end(kEngineNames), *o.engine) == std::end(kEngineNames))
+                return "unknown engine " + Quoted(*o.engine) + "; choose libstdc++ or libc++";
+            if (o.compare)
+                return "--compare runs both libraries: leave out --engine";
+        }
+        if (o.request && (o.pattern.file || o.subject.file || !m_positionals.empty()))
+            return "--request takes both texts from the request: leave out PATTERN, SUBJECT and the file options";
         return {};
     }
 
@@ -188,8 +202,8 @@ private:
         return {};
     }
 
-    CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_help, *m_version;
-    CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout;
+    CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_compare, *m_request, *m_help, *m_version;
+    CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout, *m_engine;
     std::vector<std::string> m_positionals;
 };
 
@@ -229,6 +243,16 @@ std::string HelpText()
            "  --timeout SECONDS      stop the run once it has taken SECONDS (such as 2\n"
            "                         or 0.25); it then ends with the regular-expression\n"
            "                         error error_complexity (default: no limit)\n"
+           "  --engine LIBRARY       run on libstdc++ (default) or libc++, the standard\n"
+           "                         library of clang on macOS, Android and elsewhere;\n"
+           "                         libc++ runs in glyphwick-engine-libc++, a program\n"
+           "                         installed beside this one\n"
+           "  --compare              run on both libraries at once and show both results\n"
+           "                         side by side with their differences; exit status\n"
+           "                         0 when identical, 1 when they differ, 2 on trouble\n"
+           "  --request              read the arguments and both texts as one JSON object\n"
+           "                         from standard input: {\"arguments\":[...],\n"
+           "                         \"pattern\":\"...\",\"subject\":\"...\"} (for programs)\n"
            "  -h, --help             print this help and exit\n"
            "  --version              print the version and exit\n"
            "  --                     end of options: what follows is PATTERN and SUBJECT\n"
@@ -240,4 +264,24 @@ std::string HelpText()
            "     (a run stopped by --timeout included), a usage error, a file that\n"
            "     cannot be read, text that is not UTF-8\n"
            "     (each also gets one line on standard error)\n";
+}
+
+std::vector<std::string> EvaluationArguments(const CliOptions& options)
+{
+    std::vector<std::string> args{"--grammar",
+                                  std::string(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name)};
+    for (auto [set, name] : {std::pair{options.ignoreCase, "--icase"},
+                             {options.ignoreWhitespace, "--ignore-whitespace"},
+                             {options.exactMode, "--exact"},
+                             {options.json, "--json"}})
+        if (set)
+            args.push_back(name);
+    if (options.timeout) {
+        // Exact nanoseconds, so that the other side stops at the same moment.
+        auto count = options.timeout->count();
+        std::string fraction = std::to_string(count % 1000000000);
+        args.push_back("--timeout=" + std::to_string(count / 1000000000) + "." + std::string(9 - fraction.size(), '0') +
+                       fraction);
+    }
+    return args;
 }

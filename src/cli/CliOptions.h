@@ -21,6 +21,9 @@ struct CliOptions {
     bool crlf = false;
     bool json = false;
     std::optional<std::chrono::nanoseconds> timeout; // none: the run has no limit
+    std::optional<std::string> engine;               // "libstdc++" or "libc++"; none: this program's own
+    bool compare = false;
+    bool request = false; // arguments and texts come as one JSON object on standard input
     bool help = false;
     bool version = false;
 };
@@ -34,3 +37,10 @@ struct ParsedArguments {
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 std::string HelpText();
+
+// The options that shape an evaluation, as arguments for the engine program:
+// every option that changes what Evaluate is asked belongs here. The texts
+// travel in the request itself, already converted by --crlf.
+std::vector<std::string> EvaluationArguments(const CliOptions& options);
+
+inline constexpr const char* kEngineNames[] = {"libstdc++", "libc++"};

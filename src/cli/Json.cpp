@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "Output.h"
 #include "Utf8.h"
+#include "engine/EngineReport.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 
@@ -182,6 +183,7 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
 {
     JsonWriter w(out.Buffer());
     w.BeginObject();
+    w.Key(u"engine").String(ThisEngine());
     w.Key(u"mode").String(options.exactMode ? "exact" : "search");
     w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name);
     w.Key(u"ignoreCase").Bool(options.ignoreCase);
@@ -219,5 +221,5 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
     w.EndArray();
     w.Key(u"elapsedMs").Number(elapsedMs);
     w.EndObject();
-    out << "\n";
+    out.Spill();
 }

@@ -49,6 +49,6 @@ private:
     bool m_afterKey = false;
 };
 
-// The result as one JSON object and a line break, written match by match.
+// The result as one JSON object, written match by match.
 void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
                const MatchResultStore& store, double elapsedMs);

@@ -37,6 +37,20 @@ void ThrowIfCancelled();
 
 } // namespace stack_guard
 
+#if defined(_LIBCPP_VERSION)
+// libc++ matches on plain pointers only: for any other iterator it copies the
+// rest of the subject into a string at every search, which makes a search
+// loop quadratic. Its matcher keeps its own list of states instead of
+// recursing, so there is no stack to guard while matching; cancelling takes
+// effect between searches, and within one search only by ending the process
+// (the libc++ engine program runs in its own).
+using GuardedIterator = const wchar_t*;
+inline const wchar_t* IteratorBase(const wchar_t* it)
+{
+    return it;
+}
+inline constexpr bool kCancelWithinSearch = false;
+#else
 class GuardedIterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -49,6 +63,7 @@ public:
     explicit GuardedIterator(const wchar_t* p) : m_p(p) {}
 
     const wchar_t* base() const { return m_p; }
+    friend const wchar_t* IteratorBase(GuardedIterator it) { return it.m_p; }
 
     // The matcher dereferences or compares at nearly every step of its
     // recursion, so these are where the stack is checked.
@@ -85,6 +100,8 @@ public:
 private:
     const wchar_t* m_p = nullptr;
 };
+inline constexpr bool kCancelWithinSearch = true;
+#endif
 
 using GuardedMatch = std::match_results<GuardedIterator>;
 

@@ -5,7 +5,7 @@
 void MatchFeed::Add(const GuardedMatch& results, const WideText& wide)
 {
     const wchar_t* origin = wide.Wide().data();
-    auto at = [&](GuardedIterator it) { return wide.ToUtf16(static_cast<std::size_t>(it.base() - origin)); };
+    auto at = [&](GuardedIterator it) { return wide.ToUtf16(static_cast<std::size_t>(IteratorBase(it) - origin)); };
     if (m_chunkCount == 0 && m_filling.empty())
         m_stride = 2 * results.size(); // before the first chunk is handed over, so the reader sees it
     if (m_filling.empty())

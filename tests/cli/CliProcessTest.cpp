@@ -84,7 +84,8 @@ protected:
     }
 
     // Standard input, output and error go through files, so no pipe can stall.
-    CliRun Run(const Args& args, const std::string& input = "")
+    // environment: extra NAME=VALUE entries for this run.
+    CliRun Run(const Args& args, const std::string& input = "", const Args& environment = {})
     {
         std::string in = WriteFile("stdin", input);
         std::string out = (m_dir / "stdout").string(), err = (m_dir / "stderr").string();
@@ -97,7 +98,14 @@ protected:
 
         CliRun run;
         pid_t pid = 0;
-        int spawned = posix_spawn(&pid, command.Program(), &actions, nullptr, command.Argv(), environ);
+        Args variables = environment;
+        std::vector<char*> envp;
+        for (std::string& v : variables)
+            envp.push_back(v.data());
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(nullptr);
+        int spawned = posix_spawn(&pid, command.Program(), &actions, nullptr, command.Argv(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0);
         int wstatus = 0;
@@ -537,6 +545,155 @@ TEST_F(CliProcess, OutOfMemorySaysWhatWasBeingDone)
         RunLosingOutput({"--pattern-file", subject, "b"}, Sink::DevFull, (m_dir / "stderr").string(), rlim_t{96} << 20);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "glyphwick-cli: out of memory while reading the pattern\n");
+}
+
+// The same request on libstdc++ (this process) and libc++ (the engine program beside it).
+TEST_F(CliProcess, CompareTwoLibraries)
+{
+    struct Case {
+        Args args;
+        int status;
+        QJsonArray differences;
+    } cases[] = {
+        // Leftmost-longest as each library reads it.
+        {{"--grammar", "ERE", ".*(cat|concatenate)", "WXconcatenateYZ"},
+         1,
+         {"match 1: libstdc++ 0 to 8, libc++ 0 to 13"}},
+        {{"(a)|(b)", "xab"}, 0, {}},
+        // An error on one side only, either way round.
+        {{"a**", "aaa"}, 1, {"outcome: libstdc++ completed, libc++ regex-error (error_badrepeat)"}},
+        {{"[z-a]", "abc"}, 1, {"outcome: libstdc++ regex-error (error_range), libc++ completed"}},
+        // The same match with different groups: libc++ clears a group on each repetition.
+        {{"((a)|b)+", "ab"}, 1, {"match 1, group 2: libstdc++ 0 to 1, libc++ not matched"}},
+        // The same error on both sides is the same result.
+        {{"(", "x"}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Args args{"--compare", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliRun run = Run(args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, "");
+        QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+        EXPECT_EQ(o["identical"], c.differences.isEmpty());
+        EXPECT_EQ(o["differences"].toArray(), c.differences);
+        QJsonArray results = o["results"].toArray();
+        ASSERT_EQ(results.size(), 2);
+        EXPECT_EQ(results[0].toObject()["engine"], "libstdc++");
+        EXPECT_EQ(results[1].toObject()["engine"], "libc++");
+
+        // Each side alone is what --engine gives.
+        for (int side = 0; side < 2; ++side) {
+            Args alone{"--json", "--engine", side == 0 ? "libstdc++" : "libc++"};
+            alone.insert(alone.end(), c.args.begin(), c.args.end());
+            QJsonObject single = QJsonDocument::fromJson(QByteArray::fromStdString(Run(alone).out)).object();
+            QJsonObject compared = results[side].toObject();
+            single.remove("elapsedMs");
+            compared.remove("elapsedMs");
+            EXPECT_EQ(single, compared) << side;
+        }
+    }
+
+    // The answers each library must give, group included.
+    QJsonObject o =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(
+                Run({"--compare", "--json", "--grammar=ERE", ".*(cat|concatenate)", "WXconcatenateYZ"}).out))
+            .object();
+    QJsonObject libstdcxx = o["results"][0]["matches"][0].toObject(), libcxx = o["results"][1]["matches"][0].toObject();
+    EXPECT_EQ(std::make_pair(libstdcxx["position"].toInt(), libstdcxx["length"].toInt()), std::make_pair(0, 8));
+    EXPECT_EQ(libstdcxx["groups"][0]["position"], 5);
+    EXPECT_EQ(libstdcxx["groups"][0]["length"], 3);
+    EXPECT_EQ(std::make_pair(libcxx["position"].toInt(), libcxx["length"].toInt()), std::make_pair(0, 13));
+    EXPECT_EQ(libcxx["groups"][0]["position"], 2);
+    EXPECT_EQ(libcxx["groups"][0]["length"], 11);
+
+    CliRun listing = Run({"--compare", "--grammar", "ERE", ".*(cat|concatenate)", "WXconcatenateYZ"});
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_EQ(listing.out, "libstdc++                          | libc++\n"
+                           "---------------------------------- | --------\n"
+                           "Match 1 at 0, length 8: \"WXconcat\" | Match 1 at 0, length 13: \"WXconcatenate\"\n"
+                           "  Group 1 at 5, length 3: \"cat\"    |   Group 1 at 2, length 11: \"concatenate\"\n"
+                           "\n"
+                           "Different; the first difference: match 1: libstdc++ 0 to 8, libc++ 0 to 13\n");
+    CliRun same = Run({"--compare", "b", "abc"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_TRUE(same.out.ends_with("\nIdentical: libstdc++ and libc++ give the same result.\n")) << same.out;
+}
+
+TEST_F(CliProcess, TimeoutOnTheLibcxxSide)
+{
+    // Quadratic on both libraries, far beyond any test's time; libstdc++
+    // refuses "[z-a]" at once, libc++ accepts it and runs.
+    const std::string subject(20000, 'a');
+    auto start = std::chrono::steady_clock::now();
+    CliRun alone = Run({"--engine", "libc++", "--timeout", "0.3", ".*x", subject});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "Error:\nregular expression error\n" + std::string(kTooComplex) + "\n");
+    EXPECT_TRUE(alone.err.starts_with(
+        "glyphwick-cli: regular expression error while matching (error_complexity): " + std::string(kTooComplex) +
+        " (the pattern is valid; the run was stopped by "
+        "--timeout after 0.3"))
+        << alone.err;
+
+    CliRun compared = Run({"--compare", "--json", "--timeout", "0.3", "[z-a]|.*x", subject});
+    EXPECT_EQ(compared.status, 1);
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(compared.out)).object();
+    EXPECT_EQ(o["differences"].toArray(),
+              (QJsonArray{"outcome: libstdc++ regex-error (error_range), libc++ regex-error (error_complexity)"}));
+    EXPECT_EQ(o["results"][1]["message"], "Error:\r\nregular expression error\r\n" + QString(kTooComplex));
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 20.0);
+}
+
+TEST_F(CliProcess, MissingEngineProgramIsOneLine)
+{
+    const Args environment{"GLYPHWICK_ENGINE_LIBCXX=/nonexistent/glyphwick-engine-libc++"};
+    for (const Args& args :
+         {Args{"--engine", "libc++", "a", "a"}, Args{"--compare", "a", "a"}, Args{"--compare", "--json", "a", "a"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        CliRun run = Run(args, "", environment);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "glyphwick-cli: the libc++ engine program is missing: /nonexistent/glyphwick-engine-libc++ "
+                           "(it is built with clang and libc++ beside glyphwick-cli)\n");
+    }
+    // libstdc++ needs no other program.
+    EXPECT_EQ(Run({"--engine", "libstdc++", "a", "a"}, "", environment).status, 0);
+}
+
+TEST_F(CliProcess, RequestCarriesAnyText)
+{
+    // A NUL and a lone surrogate, which no argument or UTF-8 file can carry.
+    const std::string request =
+        R"({"arguments":["--json","--grammar","ECMAScript"],"pattern":"a\u0000.","subject":"xa\u0000\ud800"})";
+    for (const char* engine : {"libstdc++", "libc++"}) {
+        SCOPED_TRACE(engine);
+        CliRun run = Run({"--request", "--engine", engine}, request);
+        EXPECT_EQ(run.status, 0) << run.err;
+        QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+        EXPECT_EQ(o["engine"], engine);
+        EXPECT_EQ(o["matches"][0]["position"], 1);
+        EXPECT_EQ(o["matches"][0]["length"], 3);
+        EXPECT_NE(run.out.find(R"("text":"a\u0000\ud800")"), std::string::npos) << run.out;
+    }
+
+    const std::pair<std::string, std::string> bad[] = {
+        {"{", "invalid request on standard input: unexpected end at byte offset 1"},
+        {R"({"arguments":[]})", "invalid request on standard input: it needs \"arguments\" (an array)"},
+        {R"({"arguments":["--compare"],"pattern":"a","subject":"a"})",
+         "invalid request on standard input: its arguments are for one evaluation"},
+        {R"({"arguments":["--bogus"],"pattern":"a","subject":"a"})",
+         "invalid request on standard input: unknown option \"--bogus\""},
+    };
+    for (const auto& [input, error] : bad) {
+        SCOPED_TRACE(input);
+        CliRun run = Run({"--request"}, input);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with("glyphwick-cli: " + error)) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+    }
 }
 
 } // namespace

@@ -1,0 +1,181 @@
+#include "EngineProgram.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+std::string EngineProgramPath()
+{
+    if (const char* path = std::getenv("GLYPHWICK_ENGINE_LIBCXX"); path && *path)
+        return path;
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return kEngineProgramName;
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + kEngineProgramName;
+}
+
+bool IsExecutable(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+namespace {
+
+// argv for exec: the program, then the arguments.
+class CommandLine {
+public:
+    CommandLine(const std::string& program, const std::vector<std::string>& args) : m_args{program}
+    {
+        m_args.insert(m_args.end(), args.begin(), args.end());
+        for (std::string& a : m_args)
+            m_pointers.push_back(a.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** Argv() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_args;
+    std::vector<char*> m_pointers;
+};
+
+void Close(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Writes input and reads both outputs until the child closes them.
+void Pump(int in, int out, int err, std::string input, ProcessRun& run)
+{
+    // A child that ends before reading all its input must not end this process with SIGPIPE.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    if (in >= 0)
+        ::fcntl(in, F_SETFL, O_NONBLOCK);
+    std::size_t written = 0;
+    char buffer[65536];
+    while (out >= 0 || err >= 0) {
+        pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            int& fd = i == 0 ? out : err;
+            if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                Close(fd);
+        }
+        if (in >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = ::write(in, input.data() + written, input.size() - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                Close(in);
+        }
+    }
+    Close(in);
+}
+
+} // namespace
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args, std::string input)
+{
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        m_run.spawnError = errno;
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        m_run.spawnError = errno;
+        ::close(in[0]);
+        ::close(in[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    CommandLine command(program, args);
+    // The child gets the default SIGPIPE back, whatever this process does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    int spawned = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, command.Argv(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0) {
+        m_run.spawnError = spawned;
+        m_pid = -1;
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(err[0]);
+        return false;
+    }
+    m_io = std::thread(Pump, in[1], out[0], err[0], std::move(input), std::ref(m_run));
+    return true;
+}
+
+void ChildProcess::Kill()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGKILL);
+}
+
+ProcessRun ChildProcess::Wait()
+{
+    if (m_io.joinable())
+        m_io.join();
+    if (m_pid > 0) {
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status))
+            m_run.exitStatus = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            m_run.signal = WTERMSIG(status);
+        m_pid = -1;
+    }
+    return std::move(m_run);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0) {
+        Kill();
+        Wait();
+    }
+}
+
+void ExecProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    CommandLine command(program, args);
+    ::execv(program.c_str(), command.Argv());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+// The libc++ engine program, glyphwick-engine-libc++: the same evaluation on
+// the other standard library, in a process of its own so that the two
+// libraries never share one. It takes glyphwick-cli's arguments; with
+// --request it reads them, and both texts, as one JSON object from standard
+// input (see RequestJson in the tool's sources), and prints the tool's JSON.
+
+inline constexpr char kEngineProgramName[] = "glyphwick-engine-libc++";
+
+// $GLYPHWICK_ENGINE_LIBCXX when set, else the program beside the running
+// one (glyphwick-cli and the engine program share a folder, in the build tree
+// and once installed). Whether it exists is the caller's question.
+std::string EngineProgramPath();
+bool IsExecutable(const std::string& path);
+
+// Replaces this process with program; returns only when that fails.
+void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+
+struct ProcessRun {
+    int spawnError = 0;  // errno when the program could not be started
+    int exitStatus = -1; // -1 when it did not exit on its own
+    int signal = 0;      // the signal that ended it, if one did
+    std::string out, err;
+};
+
+// A program run with its standard input given and its output collected on a
+// thread of its own, so that it runs alongside whatever the caller does.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess(); // kills a child still running
+
+    // False, with the reason in the run, when it cannot be started.
+    bool Start(const std::string& program, const std::vector<std::string>& args, std::string input);
+    void Kill();
+    ProcessRun Wait();
+
+private:
+    pid_t m_pid = -1;
+    std::thread m_io;
+    ProcessRun m_run;
+};
