@@ -31,7 +31,9 @@ std::locale MakeEngineLocale()
     return std::locale::classic();
 }
 
-std::wregex Compile(const std::wstring& pattern, const EvaluationRequest& request)
+} // namespace
+
+std::wregex CompileRequest(const std::wstring& pattern, const EvaluationRequest& request)
 {
     auto flags = kGrammars[static_cast<std::size_t>(request.grammarIndex)].option;
     if (request.ignoreCase)
@@ -41,6 +43,13 @@ std::wregex Compile(const std::wstring& pattern, const EvaluationRequest& reques
     expression.assign(pattern, flags);
     return expression;
 }
+
+std::size_t CompilerStackReserve(std::size_t patternLength)
+{
+    return kBaseReserve + patternLength * kReservePerPatternChar;
+}
+
+namespace {
 
 // Step 1: the dialog's checks before anything is compiled, subject first.
 std::optional<EvaluationOutcome> Validate(const EvaluationRequest& request, const std::u16string& pattern)
@@ -68,7 +77,7 @@ public:
     {
         // The compiler's recursion is not guarded: a pattern it could not
         // finish within the stack is refused before it starts.
-        const std::size_t reserve = kBaseReserve + m_pattern.size() * kReservePerPatternChar;
+        const std::size_t reserve = CompilerStackReserve(m_pattern.size());
         if (reserve > m_limits.stackBytes / 2)
             throw std::regex_error(std::regex_constants::error_space);
         RunGuarded(
@@ -100,7 +109,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         std::wregex expression;
         try {
-            expression = Compile(WideText(m_pattern).Wide(), m_request);
+            expression = CompileRequest(WideText(m_pattern).Wide(), m_request);
         } catch (const std::bad_alloc&) {
             throw std::regex_error(std::regex_constants::error_space);
         }

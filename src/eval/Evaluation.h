@@ -57,6 +57,11 @@ std::u16string RegexErrorText(std::regex_constants::error_type code);
 // The locale the expressions are imbued with: the user's, else C.UTF-8, else classic.
 const std::locale& EngineLocale();
 
+// The request's expression: its grammar and case option, imbued with EngineLocale().
+std::wregex CompileRequest(const std::wstring& pattern, const EvaluationRequest& request);
+// Stack the compiler may need for a pattern of this length, left unused below the matcher.
+std::size_t CompilerStackReserve(std::size_t patternLength);
+
 // Runs the whole evaluation: validation, compile, run, record, first selection.
 // The store keeps the previous run's record when the input is rejected.
 EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& store, const EngineLimits& limits = {});

@@ -49,3 +49,19 @@ std::wstring ToWide(std::u16string_view utf16)
 {
     return WideText(utf16).Wide();
 }
+
+std::u16string FromWide(std::wstring_view wide)
+{
+    std::u16string out;
+    out.reserve(wide.size());
+    for (wchar_t w : wide) {
+        const auto c = static_cast<std::uint32_t>(w);
+        if (c > 0xFFFF && c <= 0x10FFFF) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}

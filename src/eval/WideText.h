@@ -25,3 +25,5 @@ private:
 };
 
 std::wstring ToWide(std::u16string_view utf16);
+// Back from the engine's characters: code points above U+FFFF become surrogate pairs.
+std::u16string FromWide(std::wstring_view wide);
