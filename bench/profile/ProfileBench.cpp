@@ -56,7 +56,11 @@ int main(int argc, char** argv)
         {"100,000 entries of 1 KB", 1'000, 100'000},
     };
     std::printf("%-26s %10s %10s %10s %8s\n", "profile", "raw read", "open", "save", "open/read");
+    // An argument picks the cases whose name holds it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case& c : cases) {
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
         Write(path, c.entryBytes, c.entries);
         QElapsedTimer clock;
         clock.start();

@@ -177,6 +177,9 @@ QWidget* CDialogEx::CreateControl(const ControlTemplate& row)
         list->setSortingEnabled(false);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setTextElideMode(Qt::ElideRight);
+        // Every entry shows on one line: measuring one row instead of each of
+        // a hundred thousand keeps a big list opening at once.
+        list->setUniformItemSizes(true);
         widget = list;
         break;
     }
