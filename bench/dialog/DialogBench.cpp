@@ -8,13 +8,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -92,6 +95,33 @@ struct Dialog {
 };
 
 const QString kPattern = QStringLiteral("([a-z]+)([0-9])");
+
+// Resident and peak resident memory of this process, from the kernel.
+double StatusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+double ResidentBytes()
+{
+    return StatusBytes("VmRSS:");
+}
+double PeakBytes()
+{
+    return StatusBytes("VmHWM:");
+}
+// Makes the peak start again from what is resident now.
+void ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
 
 QWidget* ShownProgress()
 {
@@ -252,22 +282,97 @@ int main(int argc, char** argv)
     std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n", Median(dialogBack),
                 rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
 
-    // 5. From the Search click until shown: the window answers, or the progress window is up.
+    // 5. At 1, 4 and 16 MiB: the Search click to everything shown against the
+    // core, the longest stretch without an answer or the progress window, a
+    // step and a jump against a step at about 100 matches, the first
+    // keystroke after the result against a plain box, and memory per match.
+    Dialog hundred;
+    hundred.pattern->setPlainText(kPattern);
+    hundred.subject->setPlainText(MakeText(1 << 20).left(1000));
+    hundred.Click("IDC_SEARCH");
+    std::vector<double> stepHundred;
+    for (int i = 0; i < 9; ++i)
+        stepHundred.push_back(Millis([&] { hundred.Click(i % 2 ? "IDC_MATCH_PREV" : "IDC_MATCH_NEXT"); }));
+    std::printf("5. step at %d matches: %.2f ms\n", hundred.dialog.Store().MatchCount(), Median(stepHundred));
+
+    struct SizeFigures {
+        double core = 0, shown = 0, memoryPerMatch = 0, processPerMatch = 0;
+        int matches = 0;
+    };
+    std::vector<SizeFigures> sizes;
     d.pattern->setPlainText(kPattern);
-    for (int mebibytes : {1, 4}) {
+    for (int mebibytes : {1, 4, 16}) {
         const QString text = MakeText(mebibytes << 20);
-        std::vector<double> unanswered, uncovered, total;
-        for (int i = 0; i < 3; ++i) {
+        const EvaluationRequest request{ToU16(kPattern),
+                                        ToU16(QString(text).replace(QChar(u'\n'), QStringLiteral("\r\n"))),
+                                        0,
+                                        false,
+                                        false,
+                                        false};
+        const int rounds16 = mebibytes == 16 ? 2 : 3;
+        std::vector<double> core16, total, unanswered, uncovered, steps, jumps, keysDialog, keysPlain, perMatch,
+            processPerMatch;
+        int found = 0;
+        for (int i = 0; i < rounds16; ++i) {
+            {
+                MatchResultStore store;
+                core16.push_back(Millis([&] { Evaluate(request, store); }));
+            }
             d.subject->setPlainText(text);
             Settle(d.dialog);
-            Stretches s;
-            total.push_back(Millis([&] { s = MeasureStretches(d.dialog, [&] { d.Click("IDC_SEARCH"); }); }));
-            unanswered.push_back(s.unanswered);
-            uncovered.push_back(s.uncovered);
+            ResetPeakMemory();
+            const double before = ResidentBytes();
+            Stretches st;
+            total.push_back(Millis([&] {
+                st = MeasureStretches(d.dialog, [&] { d.Click("IDC_SEARCH"); });
+                d.dialog.repaint();
+            }));
+            found = d.dialog.Store().MatchCount();
+            perMatch.push_back((PeakBytes() - before) / std::max(found, 1));
+            processPerMatch.push_back(PeakBytes() / std::max(found, 1));
+            unanswered.push_back(st.unanswered);
+            uncovered.push_back(st.uncovered);
+            for (int k = 0; k < 4; ++k)
+                steps.push_back(Millis([&] { d.Click(k % 2 ? "IDC_MATCH_PREV" : "IDC_MATCH_NEXT"); }));
+            // A jump: the view is at the far end, the step brings it back to the current match.
+            for (int k = 0; k < 2; ++k) {
+                d.subject->verticalScrollBar()->setValue(d.subject->verticalScrollBar()->maximum());
+                Settle(d.dialog);
+                jumps.push_back(Millis([&] { d.Click(k % 2 ? "IDC_MATCH_PREV" : "IDC_MATCH_NEXT"); }));
+            }
+            QPlainTextEdit plainBox;
+            plainBox.resize(d.subject->size());
+            plainBox.setLineWrapMode(QPlainTextEdit::NoWrap);
+            plainBox.setPlainText(text);
+            plainBox.show();
+            Settle(plainBox);
+            d.subject->setFocus();
+            keysDialog.push_back(Millis([&] {
+                QTest::keyClick(d.subject, Qt::Key_X);
+                Settle(d.dialog);
+            }));
+            keysPlain.push_back(Millis([&] {
+                QTest::keyClick(&plainBox, Qt::Key_X);
+                Settle(plainBox);
+            }));
         }
-        std::printf("5. %2d MiB, %7d matches: click to shown %8.1f ms, longest unanswered %7.1f ms, longest without"
-                    " the progress window %7.1f ms (goal <= 400)\n",
-                    mebibytes, d.dialog.Store().MatchCount(), Median(total), Median(unanswered), Median(uncovered));
+        SizeFigures f{Median(core16), Median(total), Median(perMatch), Median(processPerMatch), found};
+        sizes.push_back(f);
+        std::printf("   %2d MiB, %7d matches: core %8.1f ms, click to shown %8.1f ms (ratio %.2f, goal <= 1.3 at 16)\n",
+                    mebibytes, found, f.core, f.shown, f.shown / f.core);
+        std::printf("      longest unanswered %7.1f ms, longest without the progress window %7.1f ms (goal <= 400)\n",
+                    Median(unanswered), Median(uncovered));
+        std::printf("      step %6.2f ms (%.2fx the step at 100), jump %6.2f ms (%.2fx; goal <= 2 at 16)\n",
+                    Median(steps), Median(steps) / Median(stepHundred), Median(jumps),
+                    Median(jumps) / Median(stepHundred));
+        std::printf(
+            "      first keystroke after the result %7.2f ms, plain box %7.2f ms (difference %.2f; goal <= 50)\n",
+            Median(keysDialog), Median(keysPlain), Median(keysDialog) - Median(keysPlain));
+        std::printf("      peak memory per match: window %.0f bytes (goal <= 250), whole process %.0f bytes\n",
+                    f.memoryPerMatch, f.processPerMatch);
     }
+    std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",
+                static_cast<double>(sizes[2].matches) / sizes[0].matches, sizes[2].core / sizes[0].core,
+                sizes[2].shown / sizes[0].shown, sizes[2].memoryPerMatch / sizes[0].memoryPerMatch);
     return 0;
 }

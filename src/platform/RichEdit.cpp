@@ -141,15 +141,15 @@ void CRichEditCtrl::ColourInView(bool recolour)
         return;
     QTextDocument* document = box()->document();
     const int count = document->blockCount();
-    int dirtyFrom = std::numeric_limits<int>::max();
-    int dirtyTo = -1;
+    // Changed stretches, each told to the layout on its own: one range over
+    // both ends of a jump would make it walk every line in between.
+    std::vector<std::pair<int, int>> dirty;
     auto apply = [&](const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) {
         QTextLayout* layout = block.layout();
         if (!layout || layout->formats() == formats)
             return;
         layout->setFormats(formats);
-        dirtyFrom = std::min(dirtyFrom, block.position());
-        dirtyTo = std::max(dirtyTo, block.position() + block.length());
+        dirty.emplace_back(block.position(), block.position() + block.length());
     };
 
     // Lines that went far out of view, or all of them when colouring ends, lose their formats.
@@ -218,8 +218,14 @@ void CRichEditCtrl::ColourInView(bool recolour)
     coloured.reserve(kept.size() + todo.size());
     std::set_union(kept.begin(), kept.end(), todo.begin(), todo.end(), std::back_inserter(coloured));
     m_coloured = std::move(coloured);
-    if (dirtyTo >= 0)
-        document->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    std::sort(dirty.begin(), dirty.end());
+    for (std::size_t i = 0; i < dirty.size();) {
+        const int from = dirty[i].first;
+        int to = dirty[i].second;
+        for (++i; i < dirty.size() && dirty[i].first <= to; ++i)
+            to = std::max(to, dirty[i].second);
+        document->markContentsDirty(from, to - from);
+    }
 }
 
 void CRichEditCtrl::ShowRange(int start, int end)
@@ -271,6 +277,33 @@ std::u16string CRichEditCtrl::GetWindowText() const
         }
     }
     return text;
+}
+
+bool CRichEditCtrl::TextEquals(std::u16string_view text) const
+{
+    if (!box())
+        return text.empty();
+    const QTextDocument* document = box()->document();
+    // Each paragraph break reads as CR LF: a text that is longer than the one
+    // compared with differs at once, whatever else it holds.
+    const auto atLeast = static_cast<std::size_t>(document->characterCount() - 1 + document->blockCount() - 1);
+    if (atLeast > text.size())
+        return false;
+    const QString raw = document->toRawText();
+    std::size_t at = 0;
+    for (QChar c : raw) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
+            if (text.substr(at, 2) != u"\r\n")
+                return false;
+            at += 2;
+        } else {
+            if (at >= text.size() || text[at] != u)
+                return false;
+            ++at;
+        }
+    }
+    return at == text.size();
 }
 
 void CRichEditCtrl::SetWindowText(const std::u16string& text)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
 
     // Line breaks come out as CR LF; no character is changed on the way.
     std::u16string GetWindowText() const;
+    // Whether GetWindowText would give `text`, without building it; a longer
+    // box answers at once.
+    bool TextEquals(std::u16string_view text) const;
     // CR LF, a lone CR or a lone LF each make one line break.
     void SetWindowText(const std::u16string& text);
 

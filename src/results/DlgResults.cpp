@@ -225,8 +225,14 @@ void CGlyphwickDlg::OnEnChangeInput()
         return;
     const std::u16string pattern =
         EvaluatedPattern(m_patternEdit.GetWindowText(), m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
-    const std::u16string subject = SubjectWithLineBreaks(m_subjectEdit.GetWindowText(), ResultOptions().lineBreaks);
-    if (pattern == m_store.m_lastPattern && subject == m_store.m_lastSubject) {
+    // With CR LF line breaks the box is compared without building its text.
+    const auto lineBreaks = ResultOptions().lineBreaks;
+    auto sameSubject = [&] {
+        return lineBreaks == WindowOptions::LineBreaks::CrLf
+                   ? m_subjectEdit.TextEquals(m_store.m_lastSubject)
+                   : SubjectWithLineBreaks(m_subjectEdit.GetWindowText(), lineBreaks) == m_store.m_lastSubject;
+    };
+    if (pattern == m_store.m_lastPattern && sameSubject()) {
         // Colours sit in the layout and do not move with the text: put the
         // parentheses back on their characters.
         m_painter->PatternEdited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
