@@ -96,6 +96,25 @@ struct Dialog {
 
 const QString kPattern = QStringLiteral("([a-z]+)([0-9])");
 
+// A plain box of the subject box's size holding the same text, to compare keystrokes with.
+void FillPlainBox(QPlainTextEdit& plain, const QPlainTextEdit& like, const QString& text)
+{
+    plain.resize(like.size());
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.setPlainText(text);
+    plain.show();
+    Settle(plain);
+}
+
+// One keystroke and what it sets off, until the window has settled.
+double KeystrokeMillis(QPlainTextEdit& box, QWidget& window)
+{
+    return Millis([&] {
+        QTest::keyClick(&box, Qt::Key_X);
+        Settle(window);
+    });
+}
+
 // Resident and peak resident memory of this process, from the kernel.
 double StatusBytes(const char* key)
 {
@@ -170,6 +189,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("GlyphwickBench"));
     const int rounds = 5;
+    // "dialog_bench 16" runs only the sizes named, from the fifth part on.
+    std::vector<int> sizeList;
+    for (int i = 1; i < argc; ++i)
+        sizeList.push_back(std::atoi(argv[i]));
+    const bool onlySizes = !sizeList.empty();
+    if (!onlySizes)
+        sizeList = {1, 4, 16};
 
     const QString big = MakeText(1 << 20);
     const QString small = MakeText(1 << 20).left(1500);
@@ -177,110 +203,107 @@ int main(int argc, char** argv)
     Dialog d;
     d.pattern->setPlainText(kPattern);
 
-    // 1. From the Search click to everything shown, against the core alone.
-    std::vector<double> core, dialog;
-    int matches = 0;
-    for (int i = 0; i < rounds; ++i) {
+    if (!onlySizes) {
+        // 1. From the Search click to everything shown, against the core alone.
+        std::vector<double> core, dialog;
+        int matches = 0;
+        for (int i = 0; i < rounds; ++i) {
+            d.subject->setPlainText(big);
+            Settle(d.dialog);
+            EvaluationRequest request{ToU16(kPattern),
+                                      ToU16(QString(big).replace(QChar(u'\n'), QStringLiteral("\r\n"))),
+                                      0,
+                                      false,
+                                      false,
+                                      false};
+            MatchResultStore store;
+            core.push_back(Millis([&] { Evaluate(request, store); }));
+            matches = store.MatchCount();
+            dialog.push_back(Millis([&] {
+                d.Click("IDC_SEARCH");
+                d.dialog.repaint(); // everything on screen, not only what was marked dirty
+            }));
+        }
+        std::printf("subject %lld characters, %d matches of %s\n", static_cast<long long>(big.size()), matches,
+                    qPrintable(kPattern));
+        std::printf("1. core evaluation          %8.1f ms\n", Median(core));
+        std::printf("   Search click to shown    %8.1f ms   ratio %.2f (goal <= 3)\n", Median(dialog),
+                    Median(dialog) / Median(core));
+
+        // 2. One ">>" step at many matches against one at few.
+        std::vector<double> stepBig, stepSmall;
+        for (int i = 0; i < rounds; ++i)
+            stepBig.push_back(Millis([&] { d.Click("IDC_MATCH_NEXT"); }));
+        Dialog few;
+        few.pattern->setPlainText(kPattern);
+        few.subject->setPlainText(small);
+        few.Click("IDC_SEARCH");
+        for (int i = 0; i < rounds; ++i)
+            stepSmall.push_back(Millis([&] { few.Click("IDC_MATCH_NEXT"); }));
+        std::printf("2. step at %6d matches    %8.2f ms\n", matches, Median(stepBig));
+        std::printf("   step at %6d matches    %8.2f ms   ratio %.2f (goal <= 2)\n", few.dialog.Store().MatchCount(),
+                    Median(stepSmall), Median(stepBig) / Median(stepSmall));
+
+        // 3. A keystroke in the big subject with no result held, against a plain box.
         d.subject->setPlainText(big);
         Settle(d.dialog);
-        EvaluationRequest request{
-            ToU16(kPattern), ToU16(QString(big).replace(QChar(u'\n'), QStringLiteral("\r\n"))), 0, false, false, false};
-        MatchResultStore store;
-        core.push_back(Millis([&] { Evaluate(request, store); }));
-        matches = store.MatchCount();
-        dialog.push_back(Millis([&] {
-            d.Click("IDC_SEARCH");
-            d.dialog.repaint(); // everything on screen, not only what was marked dirty
-        }));
-    }
-    std::printf("subject %lld characters, %d matches of %s\n", static_cast<long long>(big.size()), matches,
-                qPrintable(kPattern));
-    std::printf("1. core evaluation          %8.1f ms\n", Median(core));
-    std::printf("   Search click to shown    %8.1f ms   ratio %.2f (goal <= 3)\n", Median(dialog),
-                Median(dialog) / Median(core));
+        QPlainTextEdit plain;
+        FillPlainBox(plain, *d.subject, big);
+        std::vector<double> inDialog, inPlain;
+        for (int i = 0; i < 40; ++i) {
+            d.subject->setFocus();
+            inDialog.push_back(KeystrokeMillis(*d.subject, d.dialog));
+            inPlain.push_back(KeystrokeMillis(plain, plain));
+        }
+        std::printf("3. keystroke in plain box   %8.3f ms\n", Median(inPlain));
+        std::printf("   keystroke in the dialog  %8.3f ms   ratio %.2f (goal <= 1.5)\n", Median(inDialog),
+                    Median(inDialog) / Median(inPlain));
 
-    // 2. One ">>" step at many matches against one at few.
-    std::vector<double> stepBig, stepSmall;
-    for (int i = 0; i < rounds; ++i)
-        stepBig.push_back(Millis([&] { d.Click("IDC_MATCH_NEXT"); }));
-    Dialog few;
-    few.pattern->setPlainText(kPattern);
-    few.subject->setPlainText(small);
-    few.Click("IDC_SEARCH");
-    for (int i = 0; i < rounds; ++i)
-        stepSmall.push_back(Millis([&] { few.Click("IDC_MATCH_NEXT"); }));
-    std::printf("2. step at %6d matches    %8.2f ms\n", matches, Median(stepBig));
-    std::printf("   step at %6d matches    %8.2f ms   ratio %.2f (goal <= 2)\n", few.dialog.Store().MatchCount(),
-                Median(stepSmall), Median(stepBig) / Median(stepSmall));
-
-    // 3. A keystroke in the big subject with no result held, against a plain box.
-    d.subject->setPlainText(big);
-    Settle(d.dialog);
-    QPlainTextEdit plain;
-    plain.resize(d.subject->size());
-    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
-    plain.setPlainText(big);
-    plain.show();
-    Settle(plain);
-    std::vector<double> inDialog, inPlain;
-    for (int i = 0; i < 40; ++i) {
-        d.subject->setFocus();
-        inDialog.push_back(Millis([&] {
-            QTest::keyClick(d.subject, Qt::Key_X);
+        // 4. How soon Cancel takes effect on a run that would take minutes.
+        std::vector<double> engineStop, dialogBack;
+        const EvaluationRequest hopeless{u"(a*)*b", std::u16string(30, u'a'), 0, false, false, false};
+        for (int i = 0; i < rounds; ++i) {
+            CancelToken token;
+            Clock::time_point cancelledAt;
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                cancelledAt = Clock::now();
+                token.Cancel();
+            });
+            EngineLimits limits;
+            limits.cancel = &token;
+            MatchResultStore store;
+            Evaluate(hopeless, store, limits);
+            const auto returnedAt = Clock::now();
+            canceller.join();
+            engineStop.push_back(std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count());
+        }
+        d.pattern->setPlainText(QStringLiteral("(a*)*b"));
+        d.subject->setPlainText(QString(30, QChar(u'a')));
+        for (int i = 0; i < rounds; ++i) {
+            Clock::time_point clickedAt;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &d.dialog, [&] {
+                QWidget* progress = ShownProgress();
+                auto* cancel =
+                    progress ? progress->findChild<QAbstractButton*>(QStringLiteral("evaluationCancel")) : nullptr;
+                if (!cancel || !cancel->isEnabled())
+                    return;
+                poll.stop();
+                clickedAt = Clock::now();
+                QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+            });
+            poll.start(50);
+            auto* search = d.dialog.findChild<QAbstractButton*>(QStringLiteral("IDC_SEARCH"));
+            QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+            dialogBack.push_back(std::chrono::duration<double, std::milli>(Clock::now() - clickedAt).count());
             Settle(d.dialog);
-        }));
-        inPlain.push_back(Millis([&] {
-            QTest::keyClick(&plain, Qt::Key_X);
-            Settle(plain);
-        }));
+        }
+        std::printf("4. Cancel to engine stopped %8.3f ms   (core, cancelled from another thread)\n",
+                    Median(engineStop));
+        std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n", Median(dialogBack),
+                    rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
     }
-    std::printf("3. keystroke in plain box   %8.3f ms\n", Median(inPlain));
-    std::printf("   keystroke in the dialog  %8.3f ms   ratio %.2f (goal <= 1.5)\n", Median(inDialog),
-                Median(inDialog) / Median(inPlain));
-
-    // 4. How soon Cancel takes effect on a run that would take minutes.
-    std::vector<double> engineStop, dialogBack;
-    const EvaluationRequest hopeless{u"(a*)*b", std::u16string(30, u'a'), 0, false, false, false};
-    for (int i = 0; i < rounds; ++i) {
-        CancelToken token;
-        Clock::time_point cancelledAt;
-        std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            cancelledAt = Clock::now();
-            token.Cancel();
-        });
-        EngineLimits limits;
-        limits.cancel = &token;
-        MatchResultStore store;
-        Evaluate(hopeless, store, limits);
-        const auto returnedAt = Clock::now();
-        canceller.join();
-        engineStop.push_back(std::chrono::duration<double, std::milli>(returnedAt - cancelledAt).count());
-    }
-    d.pattern->setPlainText(QStringLiteral("(a*)*b"));
-    d.subject->setPlainText(QString(30, QChar(u'a')));
-    for (int i = 0; i < rounds; ++i) {
-        Clock::time_point clickedAt;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &d.dialog, [&] {
-            QWidget* progress = ShownProgress();
-            auto* cancel =
-                progress ? progress->findChild<QAbstractButton*>(QStringLiteral("evaluationCancel")) : nullptr;
-            if (!cancel || !cancel->isEnabled())
-                return;
-            poll.stop();
-            clickedAt = Clock::now();
-            QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
-        });
-        poll.start(50);
-        auto* search = d.dialog.findChild<QAbstractButton*>(QStringLiteral("IDC_SEARCH"));
-        QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
-        dialogBack.push_back(std::chrono::duration<double, std::milli>(Clock::now() - clickedAt).count());
-        Settle(d.dialog);
-    }
-    std::printf("4. Cancel to engine stopped %8.3f ms   (core, cancelled from another thread)\n", Median(engineStop));
-    std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n", Median(dialogBack),
-                rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
 
     // 5. At 1, 4 and 16 MiB: the Search click to everything shown against the
     // core, the longest stretch without an answer or the progress window, a
@@ -301,7 +324,7 @@ int main(int argc, char** argv)
     };
     std::vector<SizeFigures> sizes;
     d.pattern->setPlainText(kPattern);
-    for (int mebibytes : {1, 4, 16}) {
+    for (int mebibytes : sizeList) {
         const QString text = MakeText(mebibytes << 20);
         const EvaluationRequest request{ToU16(kPattern),
                                         ToU16(QString(text).replace(QChar(u'\n'), QStringLiteral("\r\n"))),
@@ -310,8 +333,8 @@ int main(int argc, char** argv)
                                         false,
                                         false};
         const int rounds16 = mebibytes == 16 ? 2 : 3;
-        std::vector<double> core16, total, unanswered, uncovered, steps, jumps, keysDialog, keysPlain, perMatch,
-            processPerMatch;
+        std::vector<double> core16, total, unanswered, uncovered, steps, jumps, plainJumps, keysDialog, keysPlain,
+            perMatch, processPerMatch;
         int found = 0;
         for (int i = 0; i < rounds16; ++i) {
             {
@@ -341,19 +364,17 @@ int main(int argc, char** argv)
                 jumps.push_back(Millis([&] { d.Click(k % 2 ? "IDC_MATCH_PREV" : "IDC_MATCH_NEXT"); }));
             }
             QPlainTextEdit plainBox;
-            plainBox.resize(d.subject->size());
-            plainBox.setLineWrapMode(QPlainTextEdit::NoWrap);
-            plainBox.setPlainText(text);
-            plainBox.show();
-            Settle(plainBox);
+            FillPlainBox(plainBox, *d.subject, text);
             d.subject->setFocus();
-            keysDialog.push_back(Millis([&] {
-                QTest::keyClick(d.subject, Qt::Key_X);
-                Settle(d.dialog);
-            }));
-            keysPlain.push_back(Millis([&] {
-                QTest::keyClick(&plainBox, Qt::Key_X);
+            keysDialog.push_back(KeystrokeMillis(*d.subject, d.dialog));
+            keysPlain.push_back(KeystrokeMillis(plainBox, plainBox));
+            // What moving the view that far costs a plain box, for comparison with a jump.
+            plainBox.verticalScrollBar()->setValue(plainBox.verticalScrollBar()->maximum());
+            Settle(plainBox);
+            plainJumps.push_back(Millis([&] {
+                plainBox.verticalScrollBar()->setValue(0);
                 Settle(plainBox);
+                plainBox.repaint();
             }));
         }
         SizeFigures f{Median(core16), Median(total), Median(perMatch), Median(processPerMatch), found};
@@ -365,14 +386,16 @@ int main(int argc, char** argv)
         std::printf("      step %6.2f ms (%.2fx the step at 100), jump %6.2f ms (%.2fx; goal <= 2 at 16)\n",
                     Median(steps), Median(steps) / Median(stepHundred), Median(jumps),
                     Median(jumps) / Median(stepHundred));
+        std::printf("      the same view move in a plain box %6.2f ms\n", Median(plainJumps));
         std::printf(
             "      first keystroke after the result %7.2f ms, plain box %7.2f ms (difference %.2f; goal <= 50)\n",
             Median(keysDialog), Median(keysPlain), Median(keysDialog) - Median(keysPlain));
         std::printf("      peak memory per match: window %.0f bytes (goal <= 250), whole process %.0f bytes\n",
                     f.memoryPerMatch, f.processPerMatch);
     }
-    std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",
-                static_cast<double>(sizes[2].matches) / sizes[0].matches, sizes[2].core / sizes[0].core,
-                sizes[2].shown / sizes[0].shown, sizes[2].memoryPerMatch / sizes[0].memoryPerMatch);
+    if (sizes.size() == 3)
+        std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",
+                    static_cast<double>(sizes[2].matches) / sizes[0].matches, sizes[2].core / sizes[0].core,
+                    sizes[2].shown / sizes[0].shown, sizes[2].memoryPerMatch / sizes[0].memoryPerMatch);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
 
+#include <future>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -238,7 +240,16 @@ void CGlyphwickDlg::OnEnChangeInput()
         m_painter->PatternEdited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
         return;
     }
-    m_store.Discard();
+    // A large result takes a while to free: give it to another thread, so the
+    // keystroke that discarded it answers at once.
+    MatchResultStore discarded = std::exchange(m_store, MatchResultStore());
+    m_store.m_exactMode = discarded.m_exactMode;
+    try {
+        m_freeing = std::async(std::launch::async,
+                               [gone = std::move(discarded)]() mutable { MatchResultStore freed = std::move(gone); });
+    } catch (const std::system_error&) {
+        // No thread to be had: it is freed here instead.
+    }
     ResetHighlighting();
     UpdateCounters();
     UpdateResultPanes();

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -207,4 +208,6 @@ private:
 
     // Declared after the boxes it colours.
     std::unique_ptr<HighlightPainter> m_painter;
+    // The last discarded result, being freed off the window thread.
+    std::future<void> m_freeing;
 };
