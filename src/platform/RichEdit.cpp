@@ -240,18 +240,24 @@ void CRichEditCtrl::ShowRange(int start, int end)
         return cursor;
     };
     const QRect view = b->viewport()->rect();
-    QRect first = b->cursorRect(cursorAt(start));
-    if (first.top() < view.top() || first.bottom() > view.bottom()) {
+    // Decide by line numbers first: the box measures a position's place by
+    // walking every line from the top of the view to it.
+    const QTextCursor at = cursorAt(start);
+    const auto [top, bottom] = b->VisibleBlocks();
+    const int number = at.block().blockNumber();
+    if (number < top || number >= bottom) {
         const int lineHeight = std::max(1, b->fontMetrics().lineSpacing());
         const int lines = view.height() / lineHeight;
-        const QTextCursor at = cursorAt(start);
+        const QTextLayout* layout = at.block().layout();
         const int line =
             at.block().firstLineNumber() +
-            (at.block().layout() ? at.block().layout()->lineForTextPosition(at.positionInBlock()).lineNumber() : 0);
+            (layout && layout->lineCount() > 0 ? layout->lineForTextPosition(at.positionInBlock()).lineNumber() : 0);
         b->verticalScrollBar()->setValue(std::max(0, line - lines / 3));
-        first = b->cursorRect(cursorAt(start));
     }
-    const QRect past = b->cursorRect(cursorAt(end));
+    const QRect first = b->cursorRect(at);
+    // A range over several lines is shown from its start.
+    const QTextCursor after = cursorAt(end);
+    const QRect past = after.block() == at.block() ? b->cursorRect(after) : first;
     if (first.left() < view.left() || past.right() > view.right()) {
         const int width = past.right() - first.left();
         const int margin = width < view.width() * 3 / 4 ? view.width() / 4 : 8;
