@@ -410,6 +410,13 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
         std::optional<LocalRun> run = RunLocally(options, request, out, err);
         if (!run)
             return kExitTrouble;
+        // No text to compare on is a usage error, as without --compare, not a result both sides share.
+        if (run->result.outcome == EvaluationOutcome::EmptySubject ||
+            run->result.outcome == EvaluationOutcome::EmptyPattern) {
+            other.Kill();
+            other.Wait();
+            return WriteResult(out, err, options, request, *run);
+        }
         stage.doing = "comparing";
         ProcessRun otherRun = other.Wait();
         stage.doing = "writing the output";

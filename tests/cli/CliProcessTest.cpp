@@ -617,6 +617,11 @@ TEST_F(CliProcess, CompareTwoLibraries)
                            "  Group 1 at 5, length 3: \"cat\"    |   Group 1 at 2, length 11: \"concatenate\"\n"
                            "\n"
                            "Different; the first difference: match 1: libstdc++ 0 to 8, libc++ 0 to 13\n");
+    // Nothing to compare on is a usage error, as without --compare.
+    CliRun empty = Run({"--compare", "a"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "glyphwick-cli: no subject given: pass SUBJECT or --subject-file (see --help)\n");
+
     CliRun same = Run({"--compare", "b", "abc"});
     EXPECT_EQ(same.status, 0);
     EXPECT_TRUE(same.out.ends_with("\nIdentical: libstdc++ and libc++ give the same result.\n")) << same.out;
