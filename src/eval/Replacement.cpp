@@ -23,7 +23,7 @@ void ReplaceFreshStart(const std::wregex& expression, const std::wstring& subjec
         if (!std::regex_search(from, end, results, expression))
             break;
         matched = true;
-        const auto at = static_cast<std::size_t>(results[0].first.base() - data);
+        const auto at = static_cast<std::size_t>(IteratorBase(results[0].first) - data);
         const auto length = static_cast<std::size_t>(results[0].length());
         if (copy)
             out.append(data + copied, data + at);
