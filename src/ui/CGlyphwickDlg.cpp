@@ -97,6 +97,7 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         update(ID_LIBRARY_LIBSTDCXX, &D::OnUpdateOption),
         update(ID_LIBRARY_LIBCXX, &D::OnUpdateOption),
         update(ID_COMPARE_LIBRARIES, &D::OnUpdateOption),
+        clicked(ID_TOOLS_REPLACE, &D::OnToolsReplace),
         clicked(ID_HELP_HELP, &D::OnHelpHelp),
         clicked(ID_HELP_ABOUT, &D::OnHelpAbout),
         clicked(ID_NEXT_PANE, &D::OnNextPane),

@@ -28,6 +28,7 @@ struct Session;
 class HighlightPainter;
 class QMenuBar;
 class QMouseEvent;
+class ReplaceWindow;
 class StatusBar;
 class SubjectHighlightLayout;
 struct HighlightOptions;
@@ -120,6 +121,10 @@ public:
     void ShowMatch(std::int32_t index);
     // After a completed run: the summary and the options it ran with.
     void ShowRunInStatusBar(const std::u16string& summary);
+    // After every run, whatever its outcome: the Replace window follows it.
+    void AfterEvaluation(const EvaluationRequest& request);
+    void OnToolsReplace();
+    void RefreshReplaceWindow();
     // The window's options go with the session.
     void KeepWindowOptions();
 
@@ -154,6 +159,8 @@ private:
 
     QIcon m_icon;
     StatusBar* m_statusBar = nullptr;
+    ReplaceWindow* m_replaceWindow = nullptr;
+    std::optional<EvaluationRequest> m_lastRequest;
     WindowOptions m_options;
     // The options the result on show ran with; the current ones before any run.
     std::optional<WindowOptions> m_resultOptions;

@@ -344,6 +344,55 @@ private slots:
         QVERIFY(d.Visible("IDC_MATCH_INDEX"));
     }
 
+    void replaceWindowFollowsTheFormatAndEachRun()
+    {
+        DialogDriver d;
+        Entry(d, ID_TOOLS_REPLACE)->trigger();
+        d.Idle();
+        auto* window = d.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
+        QVERIFY(window && window->isVisible());
+        QVERIFY(!window->isModal());
+        auto* format = window->findChild<QLineEdit*>(QStringLiteral("replaceFormat"));
+        auto* result = window->findChild<QPlainTextEdit*>(QStringLiteral("replaceResult"));
+        auto* copy = window->findChild<QAbstractButton*>(QStringLiteral("replaceCopy"));
+        QVERIFY(!copy->isEnabled()); // nothing evaluated yet: a note, nothing to copy
+
+        d.Search(QStringLiteral("(\\w)(\\w*)"), QStringLiteral("ab cd\nef"));
+        auto retype = [format](const QString& text) {
+            QTest::keyClick(format, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(format, text);
+        };
+        retype(QStringLiteral("$2$1"));
+        QCOMPARE(result->toPlainText(), QStringLiteral("ba dc\nfe"));
+        QVERIFY(copy->isEnabled());
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ba dc\nfe"));
+
+        window->findChild<QAbstractButton*>(QStringLiteral("replaceStyleSed"))->click();
+        QCOMPARE(result->toPlainText(), QStringLiteral("$2$1 $2$1\n$2$1")); // no $ in sed's formats
+        retype(QStringLiteral("<\\2&>"));
+        QCOMPARE(result->toPlainText(), QStringLiteral("<bab> <dcd>\n<fef>"));
+        window->findChild<QAbstractButton*>(QStringLiteral("replaceFirstOnly"))->click();
+        QCOMPARE(result->toPlainText(), QStringLiteral("<bab> cd\nef"));
+        window->findChild<QAbstractButton*>(QStringLiteral("replaceNoCopy"))->click();
+        QCOMPARE(result->toPlainText(), QStringLiteral("<bab>"));
+
+        d.Search(QStringLiteral("(x"), QStringLiteral("ab")); // each run, errors too
+        QVERIFY(result->toPlainText().contains(QStringLiteral("unmatched")));
+        QVERIFY(!copy->isEnabled());
+        window->close();
+        d.dialog().close(); // the format and flags go with the session
+
+        DialogDriver again;
+        Entry(again, ID_TOOLS_REPLACE)->trigger();
+        again.Idle();
+        auto* restored = again.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
+        QCOMPARE(restored->findChild<QLineEdit*>(QStringLiteral("replaceFormat"))->text(), QStringLiteral("<\\2&>"));
+        QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceStyleSed"))->isChecked());
+        QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceFirstOnly"))->isChecked());
+        QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceNoCopy"))->isChecked());
+    }
+
     void optionsAreCheckedAndRestoredAfterARestart()
     {
         {
