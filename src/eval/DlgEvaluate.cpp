@@ -73,7 +73,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     }
     if (result.outcome != EvaluationOutcome::Completed)
         m_matchPane.SetWindowText(result.matchPaneText);
-    AfterEvaluation(request);
+    AfterEvaluation(request, result);
 }
 
 // Colours, counters and panes of a completed run, all at once: the dialog

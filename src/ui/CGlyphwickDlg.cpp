@@ -120,6 +120,7 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
     // The menu bar and the status bar frame the template's controls.
     m_statusBar = new StatusBar(this);
     SetBars(CreateMenuBar(), m_statusBar);
+    connect(m_statusBar->comparison(), &ClickableLabel::clicked, this, &CGlyphwickDlg::OnComparisonClicked);
 }
 
 CGlyphwickDlg::~CGlyphwickDlg() = default;

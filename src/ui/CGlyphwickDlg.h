@@ -29,6 +29,7 @@ class HighlightPainter;
 class QMenuBar;
 class QMouseEvent;
 class ReplaceWindow;
+struct ProcessRun;
 class StatusBar;
 class SubjectHighlightLayout;
 struct HighlightOptions;
@@ -122,7 +123,12 @@ public:
     // After a completed run: the summary and the options it ran with.
     void ShowRunInStatusBar(const std::u16string& summary);
     // After every run, whatever its outcome: the Replace window follows it.
-    void AfterEvaluation(const EvaluationRequest& request);
+    void AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result);
+    // The other library's run of the same request, in its own process.
+    void StartComparison(const EvaluationRequest& request, const EvaluationResult& result);
+    void StopComparison();
+    void FinishComparison(const ProcessRun& run);
+    void OnComparisonClicked();
     void OnToolsReplace();
     void RefreshReplaceWindow();
     // The window's options go with the session.
@@ -161,6 +167,8 @@ private:
     StatusBar* m_statusBar = nullptr;
     ReplaceWindow* m_replaceWindow = nullptr;
     std::optional<EvaluationRequest> m_lastRequest;
+    struct Comparison;
+    std::shared_ptr<Comparison> m_comparison;
     WindowOptions m_options;
     // The options the result on show ran with; the current ones before any run.
     std::optional<WindowOptions> m_resultOptions;

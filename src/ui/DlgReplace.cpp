@@ -31,10 +31,11 @@ std::u16string WithLineFeeds(std::u16string_view text)
 
 } // namespace
 
-void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request)
+void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result)
 {
     m_lastRequest = request;
     RefreshReplaceWindow();
+    StartComparison(request, result);
 }
 
 void CGlyphwickDlg::OnToolsReplace()

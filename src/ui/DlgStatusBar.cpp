@@ -25,6 +25,10 @@ void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
 void CGlyphwickDlg::OnOptionsChanged()
 {
     UpdateStatusBar();
+    if (!m_options.compare && m_statusBar) {
+        StopComparison();
+        m_statusBar->ShowComparison({}, false);
+    }
 }
 
 bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
