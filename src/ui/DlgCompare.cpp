@@ -7,6 +7,7 @@
 #include "ui/CGlyphwickDlg.h"
 #include "ui/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -103,7 +104,7 @@ void CGlyphwickDlg::StartComparison(const EvaluationRequest& request, const Eval
     comparison->waiter = std::thread([self, weak, process = comparison->process] {
         ProcessRun run = process->Wait();
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, weak, run = std::move(run)] {
                 auto comparison = weak.lock();
                 if (self && comparison && self->m_comparison == comparison)

@@ -55,16 +55,10 @@ void StatusBar::ShowComparison(const std::u16string& text, bool differs)
     m_comparison->setText(ToQString(text));
     m_comparison->setVisible(!text.empty());
     // Bold on the palette's highlight, so that it stands out on light and dark desktops alike.
-    m_comparison->setAutoFillBackground(differs);
-    if (differs) {
-        QPalette palette = m_comparison->palette();
-        palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-        m_comparison->setPalette(palette);
-        m_comparison->setStyleSheet(QStringLiteral("font-weight: bold; padding: 0 4px;"));
-    } else {
-        m_comparison->setPalette(QPalette());
-        m_comparison->setStyleSheet(QString());
-    }
+    m_comparison->setStyleSheet(differs
+                                    ? QStringLiteral("QLabel { background: palette(highlight); color: "
+                                                     "palette(highlighted-text); font-weight: bold; padding: 0 4px; }")
+                                    : QString());
+    m_comparison->setProperty("standsOut", differs);
     m_comparison->setToolTip(text.empty() ? QString() : QStringLiteral("Click to see both results side by side"));
 }

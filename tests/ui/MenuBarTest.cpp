@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
@@ -391,6 +392,34 @@ private slots:
         QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceStyleSed"))->isChecked());
         QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceFirstOnly"))->isChecked());
         QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceNoCopy"))->isChecked());
+    }
+
+    void compareSaysWhetherTheOtherLibraryAgrees()
+    {
+        DialogDriver d;
+        Entry(d, ID_COMPARE_LIBRARIES)->trigger();
+        d.Search(QStringLiteral("a(b)?"), QStringLiteral("ab a"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.Text("statusComparison"), QStringLiteral("libc++ agrees"), 20000);
+        QVERIFY(d.Visible("statusComparison"));
+
+        // The two libraries' leftmost-longest answers differ in ERE.
+        d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(2);
+        d.Search(QStringLiteral(".*(cat|concatenate)"), QStringLiteral("WXconcatenateYZ"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.Text("statusComparison").startsWith(QStringLiteral("libc++ differs: match 1")),
+                                 20000);
+        QVERIFY(d.Find("statusComparison")->property("standsOut").toBool());
+
+        QTest::mouseClick(d.Find("statusComparison"), Qt::LeftButton);
+        auto* window = d.dialog().findChild<QWidget*>(QStringLiteral("compareWindow"));
+        QVERIFY(window && window->isVisible());
+        auto* table = window->findChild<QTableWidget*>(QStringLiteral("compareTable"));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("\u2260 Match 1"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 8"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 13"));
+
+        Entry(d, ID_COMPARE_LIBRARIES)->trigger(); // off: the field goes
+        d.Idle();
+        QVERIFY(!d.Visible("statusComparison"));
     }
 
     void optionsAreCheckedAndRestoredAfterARestart()
