@@ -12,6 +12,7 @@
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
+#include "eval/Replacement.h"
 
 #include <atomic>
 #include <cerrno>
@@ -145,8 +146,9 @@ struct Stage {
 
 // One evaluation in this process, with what its output needs.
 struct LocalRun {
-    EvaluationResult result;
+    EvaluationResult result; // with --replace alone, the replacement's outcome
     MatchResultStore* store = nullptr;
+    std::optional<ReplaceResult> replacement; // with --replace
     double seconds = 0;
     bool stoppedByTimeout = false;
 };
@@ -155,14 +157,25 @@ struct LocalRun {
 int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, const EvaluationRequest& request,
                 const LocalRun& run)
 {
+    const ReplaceResult* replacement = run.replacement ? &*run.replacement : nullptr;
     if (options.json) {
-        WriteJson(out, options, run.result, *run.store, run.seconds * 1000);
+        WriteJson(out, options, run.result, *run.store, run.seconds * 1000, replacement);
         out << "\n";
+    } else if (options.replace) {
+        if (replacement && replacement->outcome == EvaluationOutcome::Completed)
+            out << EncodeUtf8(replacement->text);
     } else {
         WriteListing(out, run.result, *run.store);
     }
-    if (run.result.outcome != EvaluationOutcome::Completed) {
-        err += std::string(kProgram) + ProblemNote(options, request, run.result);
+    // A replacement that failed where the matches did not (a timeout) is as much a failure.
+    EvaluationResult problem = run.result;
+    if (problem.outcome == EvaluationOutcome::Completed && replacement &&
+        replacement->outcome != EvaluationOutcome::Completed) {
+        problem.outcome = replacement->outcome;
+        problem.errorCode = replacement->errorCode;
+    }
+    if (problem.outcome != EvaluationOutcome::Completed) {
+        err += std::string(kProgram) + ProblemNote(options, request, problem);
         // Else the error reads as if the pattern were at fault.
         if (run.stoppedByTimeout)
             err +=
@@ -170,7 +183,19 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
         err += "\n";
         return kExitTrouble;
     }
+    if (options.replace)
+        return replacement && replacement->matched ? kExitMatched : kExitNoMatch;
     return run.store->MatchCount() > 0 ? kExitMatched : kExitNoMatch;
+}
+
+ReplaceRequest ReplaceRequestOf(const CliOptions& options)
+{
+    ReplaceRequest replace;
+    replace.format = DecodeUtf8(*options.replace).text; // checked with the other arguments
+    replace.sed = options.formatSed;
+    replace.noCopy = options.noCopy;
+    replace.firstOnly = options.firstOnly;
+    return replace;
 }
 
 void WriteAll(int fd, std::string_view text)
@@ -258,7 +283,16 @@ std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRe
             err += std::string(kProgram) + "cannot start the --timeout timer: " + error.what() + "\n";
             return std::nullopt;
         }
-        run.result = Evaluate(request, *run.store, limits);
+        if (!options.replace || options.json)
+            run.result = Evaluate(request, *run.store, limits);
+        if (options.replace && run.result.outcome == EvaluationOutcome::Completed) {
+            run.replacement = Replace(request, ReplaceRequestOf(options), limits);
+            if (!options.json) {
+                run.result.outcome = run.replacement->outcome;
+                run.result.errorCode = run.replacement->errorCode;
+                run.result.matchPaneText = run.replacement->message;
+            }
+        }
         if (processDeadline && !processDeadline->Claim())
             for (;;)
                 ::pause(); // the deadline writes the output and ends the process
@@ -391,6 +425,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.ignoreCase = options.ignoreCase;
     request.ignoreWhitespace = options.ignoreWhitespace;
     request.exactMode = options.exactMode;
+    request.rule = options.freshStart ? SearchRule::FreshStart : SearchRule::Iterator;
 
     if (options.compare) {
         std::string program = EngineProgramPath();

@@ -67,6 +67,9 @@ public:
                                      {"--crlf", &m_crlf},
                                      {"--json", &m_json},
                                      {"--compare", &m_compare},
+                                     {"--format-sed", &m_formatSed},
+                                     {"--no-copy", &m_noCopy},
+                                     {"--first-only", &m_firstOnly},
                                      {"--request", &m_request},
                                      {"-h,--help", &m_help},
                                      {"--version", &m_version}})
@@ -75,7 +78,9 @@ public:
                                     {"--subject-file", &m_subjectFile},
                                     {"--grammar", &m_grammar},
                                     {"--timeout", &m_timeout},
-                                    {"--engine", &m_engine}})
+                                    {"--engine", &m_engine},
+                                    {"--rule", &m_rule},
+                                    {"--replace", &m_replace}})
             *target = add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
 
@@ -135,6 +140,9 @@ private:
                                     {m_crlf, &o.crlf},
                                     {m_json, &o.json},
                                     {m_compare, &o.compare},
+                                    {m_formatSed, &o.formatSed},
+                                    {m_noCopy, &o.noCopy},
+                                    {m_firstOnly, &o.firstOnly},
                                     {m_request, &o.request},
                                     {m_version, &o.version}}) {
             for (const std::string& value : flag->results())
@@ -151,7 +159,7 @@ private:
             if (!option->results().empty())
                 *target = option->results().front();
         }
-        for (const CLI::Option* option : {m_grammar, m_timeout, m_engine})
+        for (const CLI::Option* option : {m_grammar, m_timeout, m_engine, m_rule, m_replace})
             if (option->results().size() > 1)
                 return "option " + option->get_name() + " given more than once";
 
@@ -179,6 +187,20 @@ private:
             if (o.compare)
                 return "--compare runs both libraries: leave out --engine";
         }
+        if (!m_rule->results().empty()) {
+            const std::string& name = m_rule->results().front();
+            if (name != kRuleNames[0] && name != kRuleNames[1])
+                return "unknown rule " + Quoted(name) + "; choose iterator or fresh-start";
+            o.freshStart = name == kRuleNames[1];
+        }
+        if (!m_replace->results().empty())
+            o.replace = m_replace->results().front();
+        for (auto [set, name] :
+             {std::pair{o.formatSed, "--format-sed"}, {o.noCopy, "--no-copy"}, {o.firstOnly, "--first-only"}})
+            if (set && !o.replace)
+                return std::string("option ") + name + " shapes a replacement: it needs --replace FORMAT";
+        if (o.replace && o.compare)
+            return "--compare compares the matches: leave out --replace";
         if (o.request && (o.pattern.file || o.subject.file || !m_positionals.empty()))
             return "--request takes both texts from the request: leave out PATTERN, SUBJECT and the file options";
         return {};
@@ -203,7 +225,8 @@ private:
     }
 
     CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_compare, *m_request, *m_help, *m_version;
-    CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout, *m_engine;
+    CLI::Option *m_formatSed, *m_noCopy, *m_firstOnly;
+    CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout, *m_engine, *m_rule, *m_replace;
     std::vector<std::string> m_positionals;
 };
 
@@ -237,6 +260,15 @@ std::string HelpText()
            "  --ignore-whitespace    remove spaces, tabs, CRs and LFs from the pattern\n"
            "  --exact                Exact Match: the whole subject must match\n"
            "                         (default: Search, which lists every match)\n"
+           "  --rule RULE            how a search goes on after a match: iterator (default)\n"
+           "                         gives what std::regex_iterator gives; fresh-start\n"
+           "                         starts each search afresh at the previous match's end\n"
+           "  --replace FORMAT       print the subject with std::regex_replace applied\n"
+           "                         (with --json: add it as \"replacement\"); FORMAT uses\n"
+           "                         $&, $1, $`, $', $$; exit status 0 when it replaced\n"
+           "  --format-sed           FORMAT uses sed's & and \\1 instead (format_sed)\n"
+           "  --no-copy              keep only the replacements (format_no_copy)\n"
+           "  --first-only           replace the first match only (format_first_only)\n"
            "  --crlf                 turn each LF without a CR before it into CR LF in\n"
            "                         both texts, as the dialog's boxes give them\n"
            "  --json                 print one JSON object instead of the listing\n"
@@ -276,6 +308,8 @@ std::vector<std::string> EvaluationArguments(const CliOptions& options)
                              {options.json, "--json"}})
         if (set)
             args.push_back(name);
+    if (options.freshStart)
+        args.insert(args.end(), {"--rule", kRuleNames[1]});
     if (options.timeout) {
         // Exact nanoseconds, so that the other side stops at the same moment.
         auto count = options.timeout->count();

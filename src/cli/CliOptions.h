@@ -18,11 +18,16 @@ struct CliOptions {
     bool ignoreCase = false;
     bool ignoreWhitespace = false;
     bool exactMode = false;
+    bool freshStart = false; // the fresh-start rule instead of the iterator's
     bool crlf = false;
     bool json = false;
     std::optional<std::chrono::nanoseconds> timeout; // none: the run has no limit
     std::optional<std::string> engine;               // "libstdc++" or "libc++"; none: this program's own
     bool compare = false;
+    std::optional<std::string> replace; // the format, UTF-8; none: no replacement
+    bool formatSed = false;
+    bool noCopy = false;
+    bool firstOnly = false;
     bool request = false; // arguments and texts come as one JSON object on standard input
     bool help = false;
     bool version = false;
@@ -44,3 +49,4 @@ std::string HelpText();
 std::vector<std::string> EvaluationArguments(const CliOptions& options);
 
 inline constexpr const char* kEngineNames[] = {"libstdc++", "libc++"};
+inline constexpr const char* kRuleNames[] = {"iterator", "fresh-start"};

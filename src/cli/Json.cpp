@@ -6,6 +6,7 @@
 #include "engine/EngineReport.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
+#include "eval/Replacement.h"
 
 #include <charconv>
 
@@ -179,7 +180,7 @@ JsonWriter& JsonWriter::Null()
 }
 
 void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-               const MatchResultStore& store, double elapsedMs)
+               const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement)
 {
     JsonWriter w(out.Buffer());
     w.BeginObject();
@@ -188,6 +189,7 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
     w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name);
     w.Key(u"ignoreCase").Bool(options.ignoreCase);
     w.Key(u"ignoreWhitespace").Bool(options.ignoreWhitespace);
+    w.Key(u"rule").String(kRuleNames[options.freshStart ? 1 : 0]);
     w.Key(u"pattern").String(result.offeredPattern);
     w.Key(u"outcome").String(OutcomeName(result.outcome));
     w.Key(u"errorCode");
@@ -219,6 +221,13 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
         out.Spill();
     }
     w.EndArray();
+    if (options.replace) {
+        w.Key(u"replacement");
+        if (replacement && replacement->outcome == EvaluationOutcome::Completed)
+            w.String(replacement->text);
+        else
+            w.Null();
+    }
     w.Key(u"elapsedMs").Number(elapsedMs);
     w.EndObject();
     out.Spill();

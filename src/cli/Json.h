@@ -9,6 +9,7 @@ class OutputStream;
 struct CliOptions;
 struct EvaluationResult;
 struct MatchResultStore;
+struct ReplaceResult;
 
 // Appends text as a quoted JSON string. Control characters and lone
 // surrogates become \u escapes, so the output is valid UTF-8 and valid JSON.
@@ -49,6 +50,7 @@ private:
     bool m_afterKey = false;
 };
 
-// The result as one JSON object, written match by match.
+// The result as one JSON object, written match by match; with a
+// replacement, its text too (null when the replacement failed).
 void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-               const MatchResultStore& store, double elapsedMs);
+               const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement = nullptr);

@@ -702,3 +702,71 @@ TEST_F(CliProcess, RequestCarriesAnyText)
 }
 
 } // namespace
+
+// The rule and the replacement options, on each library (the engine program
+// gets the same arguments, so they must reach it too).
+TEST_F(CliProcess, RuleAndReplacementOnEitherLibrary)
+{
+    struct Case {
+        Args args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        // The iterator finds ^ once; starting afresh finds it before every digit.
+        {{"^\\d", "2024"}, 0, "Match 1 at 0, length 1: \"2\"\n"},
+        {{"--rule", "iterator", "--replace", "<$&>", "^\\d", "2024"}, 0, "<2>024"},
+        {{"--rule", "fresh-start", "--replace", "<$&>", "^\\d", "2024"}, 0, "<2><0><2><4>"},
+        // Each format style reads only its own escapes.
+        {{"--replace", "<$&&\\1$1>", "(\\d)", "a1"}, 0, "a<1&\\11>"},
+        {{"--replace", "<$&&\\1$1>", "--format-sed", "(\\d)", "a1"}, 0, "a<$111$1>"},
+        {{"--replace", "[$&]", "--no-copy", "\\d", "a1b2"}, 0, "[1][2]"},
+        {{"--replace", "[$&]", "--first-only", "\\d", "a1b2"}, 0, "a[1]b2"},
+        {{"--replace", "[$&]", "--first-only", "--no-copy", "\\d", "a1b2"}, 0, "[1]"},
+        {{"--replace", "x", "q", "abc"}, 1, "abc"},
+        // Usage errors: one line, nothing on standard output.
+        {{"--no-copy", "\\d", "a1"}, 2, ""},
+        {{"--first-only", "--format-sed", "\\d", "a1"}, 2, ""},
+        {{"--rule", "sideways", "\\d", "a1"}, 2, ""},
+        {{"--rule", "iterator", "--rule", "iterator", "\\d", "a1"}, 2, ""},
+        {{"--replace", "x", "--compare", "\\d", "a1"}, 2, ""},
+        {{"--replace", "x", "(", "a1"}, 2, ""},
+    };
+    for (const char* engine : {"libstdc++", "libc++"}) {
+        for (const Case& c : cases) {
+            Args args{"--engine", engine};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            CliRun run = Run(args);
+            SCOPED_TRACE(engine + (" " + c.args.front() + " " + c.args[1]));
+            EXPECT_EQ(run.status, c.status) << run.err;
+            EXPECT_EQ(run.out, c.out);
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status == 2 ? 1 : 0) << run.err;
+        }
+    }
+    CliRun noCopy = Run({"--no-copy", "\\d", "a1"});
+    EXPECT_EQ(noCopy.err,
+              "glyphwick-cli: option --no-copy shapes a replacement: it needs --replace FORMAT (see --help)\n");
+
+    // JSON: "rule" after "ignoreWhitespace", the replacement beside the matches of the same rule.
+    for (auto [rule, count, replacement] : {std::tuple{"iterator", 1, "<2>024"}, {"fresh-start", 4, "<2><0><2><4>"}}) {
+        QJsonObject o = Json({"--rule", rule, "--replace", "<$&>", "^\\d", "2024"});
+        EXPECT_EQ(o["rule"], rule);
+        EXPECT_EQ(o["matches"].toArray().size(), count);
+        EXPECT_EQ(o["replacement"], replacement);
+    }
+    CliRun json = Run({"--json", "^\\d", "2024"});
+    EXPECT_NE(json.out.find(R"("ignoreWhitespace":false,"rule":"iterator","pattern")"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("\"replacement\""), std::string::npos);
+
+    // --compare sends the rule to the other library.
+    QJsonObject compared = Json({"--compare", "--rule", "fresh-start", "^\\d", "2024"});
+    EXPECT_EQ(compared["identical"], true);
+    for (const QJsonValue& side : compared["results"].toArray()) {
+        EXPECT_EQ(side["rule"], "fresh-start");
+        EXPECT_EQ(side["matches"].toArray().size(), 4);
+    }
+
+    CliRun help = Run({"--help"});
+    for (const char* option : {"--rule RULE", "--replace FORMAT", "--format-sed", "--no-copy", "--first-only"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
