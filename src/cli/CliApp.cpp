@@ -104,6 +104,8 @@ std::string ProblemNote(const CliOptions& options, const EvaluationRequest& requ
     case EvaluationOutcome::EmptyPattern:
         return EmptyTextNote(options.pattern, "pattern", "PATTERN", !request.pattern.empty());
     case EvaluationOutcome::RegexError: {
+        if (result.outOfMemory)
+            return "out of memory while running";
         namespace rc = std::regex_constants;
         rc::error_type code = *result.errorCode;
         bool whileMatching = code == rc::error_stack || code == rc::error_complexity;

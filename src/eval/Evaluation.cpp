@@ -70,6 +70,7 @@ public:
     {}
 
     bool Compiled() const { return m_compiled; }
+    bool OutOfMemory() const { return m_outOfMemory; }
     std::chrono::nanoseconds RunTime() const { return m_runTime; }
 
     // Fills store; previous is the earlier record, freed alongside the search.
@@ -126,6 +127,7 @@ private:
                 RunIteratorSearch(expression, subject, m_feed);
         } catch (const std::bad_alloc&) {
             // Out of memory while matching is the matcher's own exhaustion.
+            m_outOfMemory = true;
             throw std::regex_error(std::regex_constants::error_stack);
         }
         m_runTime = std::chrono::steady_clock::now() - start;
@@ -145,6 +147,7 @@ private:
     const EngineLimits& m_limits;
     MatchFeed m_feed;
     bool m_compiled = false;
+    bool m_outOfMemory = false;
     std::chrono::nanoseconds m_runTime{};
 };
 
@@ -244,8 +247,10 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         run.Execute(store, previous);
     } catch (const std::bad_alloc&) {
         // No thread or memory for the run at all: report it, never end the program.
+        result.outOfMemory = true;
         return Failure(std::regex_constants::error_space, run.Compiled(), request, store, std::move(result));
     } catch (const std::regex_error& error) {
+        result.outOfMemory = run.OutOfMemory();
         return Failure(error.code(), run.Compiled(), request, store, std::move(result));
     }
 

@@ -40,6 +40,9 @@ struct EvaluationResult {
     std::u16string matchPaneText;  // the current match's text, "" or an error text
     std::optional<std::regex_constants::error_type> errorCode;
     std::chrono::nanoseconds runTime{}; // compile and run on the engine's thread, when completed
+    // Memory ran out while matching or recording, not while compiling: the
+    // pattern is valid, the run needed more than there was.
+    bool outOfMemory = false;
 };
 
 inline constexpr std::u16string_view kEmptySubjectMessage = u"Error: Please enter a string.";

@@ -472,7 +472,7 @@ TEST_F(CliProcess, HelpAndVersion)
 }
 
 // Where standard output goes in the runs below.
-enum class Sink { DevFull, Closed, BrokenPipe };
+enum class Sink { DevFull, Closed, BrokenPipe, DevNull };
 
 // Runs the CLI with standard output lost in one of the ways above and standard
 // error to a file; memoryLimit (bytes of address space) when not 0.
@@ -488,8 +488,8 @@ CliRun RunLosingOutput(const Args& args, Sink sink, const std::string& errPath, 
     if (pid == 0) {
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(err, 2);
-        if (sink == Sink::DevFull)
-            dup2(open("/dev/full", O_WRONLY), 1);
+        if (sink == Sink::DevFull || sink == Sink::DevNull)
+            dup2(open(sink == Sink::DevFull ? "/dev/full" : "/dev/null", O_WRONLY), 1);
         else if (sink == Sink::Closed)
             close(1);
         else
@@ -545,6 +545,13 @@ TEST_F(CliProcess, OutOfMemorySaysWhatWasBeingDone)
         RunLosingOutput({"--pattern-file", subject, "b"}, Sink::DevFull, (m_dir / "stderr").string(), rlim_t{96} << 20);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "glyphwick-cli: out of memory while reading the pattern\n");
+
+    // Four million one-character matches outgrow the limit while they are found
+    // and kept: the pattern is valid and is not blamed.
+    std::string many = WriteFile("many.txt", std::string(4 << 20, 'a'));
+    run = RunLosingOutput({"--subject-file", many, "."}, Sink::DevNull, (m_dir / "stderr").string(), rlim_t{160} << 20);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
 }
 
 // The same request on libstdc++ (this process) and libc++ (the engine program beside it).
