@@ -10,6 +10,7 @@
 #include "engine/EngineReport.h"
 #include "engine/JsonReader.h"
 #include "eval/Cancellation.h"
+#include "eval/CppProgram.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
@@ -428,6 +429,14 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.ignoreWhitespace = options.ignoreWhitespace;
     request.exactMode = options.exactMode;
     request.rule = options.freshStart ? SearchRule::FreshStart : SearchRule::Iterator;
+
+    if (options.emitCpp) {
+        std::optional<ReplaceRequest> replace;
+        if (options.replace)
+            replace = ReplaceRequestOf(options);
+        out << CppProgram(request, replace ? &*replace : nullptr, ThisEngine());
+        return kExitMatched;
+    }
 
     if (options.compare) {
         std::string program = EngineProgramPath();

@@ -70,6 +70,7 @@ public:
                                      {"--format-sed", &m_formatSed},
                                      {"--no-copy", &m_noCopy},
                                      {"--first-only", &m_firstOnly},
+                                     {"--emit-cpp", &m_emitCpp},
                                      {"--request", &m_request},
                                      {"-h,--help", &m_help},
                                      {"--version", &m_version}})
@@ -143,6 +144,7 @@ private:
                                     {m_formatSed, &o.formatSed},
                                     {m_noCopy, &o.noCopy},
                                     {m_firstOnly, &o.firstOnly},
+                                    {m_emitCpp, &o.emitCpp},
                                     {m_request, &o.request},
                                     {m_version, &o.version}}) {
             for (const std::string& value : flag->results())
@@ -199,6 +201,8 @@ private:
              {std::pair{o.formatSed, "--format-sed"}, {o.noCopy, "--no-copy"}, {o.firstOnly, "--first-only"}})
             if (set && !o.replace)
                 return std::string("option ") + name + " shapes a replacement: it needs --replace FORMAT";
+        if (o.emitCpp && o.compare)
+            return "--emit-cpp writes the program for one library: leave out --compare";
         if (o.replace && o.compare)
             return "--compare compares the matches: leave out --replace";
         if (o.request && (o.pattern.file || o.subject.file || !m_positionals.empty()))
@@ -225,7 +229,7 @@ private:
     }
 
     CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_compare, *m_request, *m_help, *m_version;
-    CLI::Option *m_formatSed, *m_noCopy, *m_firstOnly;
+    CLI::Option *m_formatSed, *m_noCopy, *m_firstOnly, *m_emitCpp;
     CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout, *m_engine, *m_rule, *m_replace;
     std::vector<std::string> m_positionals;
 };
@@ -269,6 +273,9 @@ std::string HelpText()
            "  --format-sed           FORMAT uses sed's & and \\1 instead (format_sed)\n"
            "  --no-copy              keep only the replacements (format_no_copy)\n"
            "  --first-only           replace the first match only (format_first_only)\n"
+           "  --emit-cpp             print a C++17 program that runs the same regular\n"
+           "                         expression over the same subject and prints what\n"
+           "                         this tool would list, instead of running it\n"
            "  --crlf                 turn each LF without a CR before it into CR LF in\n"
            "                         both texts, as the dialog's boxes give them\n"
            "  --json                 print one JSON object instead of the listing\n"

@@ -28,6 +28,7 @@ struct CliOptions {
     bool formatSed = false;
     bool noCopy = false;
     bool firstOnly = false;
+    bool emitCpp = false; // print a C++ program that reproduces the run
     bool request = false; // arguments and texts come as one JSON object on standard input
     bool help = false;
     bool version = false;

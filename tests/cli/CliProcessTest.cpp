@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -776,4 +779,59 @@ TEST_F(CliProcess, RuleAndReplacementOnEitherLibrary)
     CliRun help = Run({"--help"});
     for (const char* option : {"--rule RULE", "--replace FORMAT", "--format-sed", "--no-copy", "--first-only"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// The emitted program, compiled and run, finds what the tool finds.
+TEST_F(CliProcess, EmitCppReproducesTheRun)
+{
+    if (std::system("command -v g++ >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "g++ is missing: the emitted programs cannot be compiled here";
+    const std::vector<Args> cases = {
+        {"^\\d", "2024"},
+        {"--rule", "fresh-start", "^\\d", "2024"},
+        {"--exact", "--grammar", "ERE", "(a|ab)(c|bcd)(d*)", "abcd"},
+        {"--icase", "--grammar", "BRE", "\\(A\\)B*", "xabbAb"},
+        {"\"\\)\"|x*", "\")\"ab"},                     // the raw literal needs a delimiter
+        {"--crlf", "\\b\\w|$", "hello\nw\xC3\xB6rld"}, // CR LF and a non-ASCII letter
+        {"--replace", "<$&>", "x*", "ab"},
+        {"--rule", "fresh-start", "--replace", "<$&>", "x*", "ab"},
+        {"--replace", "[&\\1]", "--format-sed", "--first-only", "(\\w)", "ab"},
+        {"--ignore-whitespace", "--replace", "$1", "--no-copy", "( a ) | b", "\tab\x01"},
+    };
+    std::string script;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Args args{"--emit-cpp"};
+        args.insert(args.end(), cases[i].begin(), cases[i].end());
+        CliRun emitted = Run(args);
+        ASSERT_EQ(emitted.status, 0) << emitted.err;
+        std::string base = (m_dir / ("case" + std::to_string(i))).string();
+        WriteFile("case" + std::to_string(i) + ".cpp", emitted.out);
+        script += "(g++ -std=c++17 -Wall -Wextra -Werror " + base + ".cpp -o " + base + " > " + base + ".log 2>&1 && " +
+                  base + " > " + base + ".out) & ";
+    }
+    ASSERT_NE(std::system((script + "wait").c_str()), -1);
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string base = (m_dir / ("case" + std::to_string(i))).string();
+        SCOPED_TRACE(ReadFile(base + ".cpp"));
+        EXPECT_EQ(ReadFile(base + ".log"), "");
+        SpanList spans;
+        std::string replacement, line;
+        std::istringstream printed(ReadFile(base + ".out"));
+        while (std::getline(printed, line)) {
+            int position = 0, length = 0;
+            if (std::sscanf(line.c_str(), "match %d %d", &position, &length) == 2)
+                spans.emplace_back(position, length);
+            else if (line.starts_with("replacement "))
+                replacement = line.substr(12);
+        }
+        QJsonObject tool = Json(cases[i]);
+        SpanList expected;
+        for (const QJsonValue& m : tool["matches"].toArray())
+            expected.emplace_back(m["position"].toInt(), m["length"].toInt());
+        EXPECT_EQ(spans, expected);
+        if (tool.contains("replacement")) {
+            EXPECT_EQ(replacement, tool["replacement"].toString().toStdString());
+        }
+    }
 }

@@ -1,0 +1,213 @@
+#include "CppProgram.h"
+
+#include "RegexTables.h"
+#include "WideText.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kOptionNames[] = {"std::regex_constants::ECMAScript", "std::regex_constants::basic",
+                                        "std::regex_constants::extended",   "std::regex_constants::awk",
+                                        "std::regex_constants::grep",       "std::regex_constants::egrep"};
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+// An ordinary wide literal: printable ASCII as it is, everything else as a
+// \x escape. A hex escape swallows any hex digit after it, so the literal is
+// closed and reopened there; CR, NUL and lone surrogates travel exactly.
+std::string EscapedLiteral(const std::wstring& text)
+{
+    std::string out = "L\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\\' || c == L'"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\x%X", static_cast<unsigned>(c));
+            out += escape;
+            if (i + 1 < text.size() && IsHexDigit(text[i + 1]))
+                out += "\" L\"";
+        }
+    }
+    return out + "\"";
+}
+
+// Text a raw literal can hold as UTF-8 source: no control characters (a CR
+// would be read as a line break), no lone surrogates.
+bool FitsRawLiteral(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if ((c < 0x20 && c != L'\n' && c != L'\t') || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) ||
+            static_cast<unsigned long>(c) > 0x10FFFF)
+            return false;
+    return true;
+}
+
+std::string PatternLiteral(const std::wstring& pattern)
+{
+    if (!FitsRawLiteral(pattern))
+        return EscapedLiteral(pattern);
+    std::string utf8;
+    for (wchar_t c : pattern)
+        AppendUtf8(utf8, static_cast<char32_t>(c));
+    // The first delimiter whose closing sequence the pattern does not hold.
+    std::string delimiter;
+    for (int n = 0; utf8.find(")" + delimiter + "\"") != std::string::npos; ++n)
+        delimiter = "re" + std::to_string(n);
+    return "LR\"" + delimiter + "(" + utf8 + ")" + delimiter + "\"";
+}
+
+constexpr const char* kPrologue = R"(#include <iostream>
+#include <locale>
+#include <regex>
+#include <string>
+
+namespace {
+
+// Printable ASCII as it is, anything else as a hex escape.
+std::string Visible(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text) {
+        if (c >= 0x20 && c < 0x7F && c != L'\\') {
+            out += static_cast<char>(c);
+        } else {
+            const char* digits = "0123456789ABCDEF";
+            std::string hex;
+            for (unsigned long v = static_cast<unsigned long>(c); hex.empty() || v != 0; v /= 16)
+                hex.insert(hex.begin(), digits[v % 16]);
+            out += "\\u{" + hex + "}";
+        }
+    }
+    return out;
+}
+
+void Print(const std::wsmatch& m, std::wstring::const_iterator begin)
+{
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        std::cout << (i == 0 ? "match " : "  group ");
+        if (i > 0)
+            std::cout << i << ' ';
+        if (m[i].matched)
+            std::cout << (m[i].first - begin) << ' ' << m[i].length() << ' ' << Visible(m[i].str()) << '\n';
+        else
+            std::cout << "not matched\n";
+    }
+}
+
+} // namespace
+
+int main()
+{
+)";
+
+} // namespace
+
+std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* replace, std::string_view library)
+{
+    const std::wstring pattern = WideText(EvaluatedPattern(request.pattern, request.ignoreWhitespace)).Wide();
+    const std::wstring subject = WideText(request.subject).Wide();
+    const auto grammar = static_cast<std::size_t>(request.grammarIndex);
+
+    std::string p = "// The result this program reproduces was taken from " + std::string(library) +
+                    ".\n// Build: g++ -std=c++17 program.cpp (or clang++ -std=c++17 -stdlib=libc++)\n";
+    p += kPrologue;
+    p += "    const std::wstring pattern = " + PatternLiteral(pattern) + ";\n";
+    p += "    const std::wstring subject = " + EscapedLiteral(subject) + ";\n";
+    p += "    const auto flags = " + std::string(kOptionNames[grammar]) +
+         (request.ignoreCase ? " | std::regex_constants::icase" : "") + ";\n";
+    p += "    std::wregex re;\n"
+         "    try {\n"
+         "        re.imbue(std::locale(\"C.UTF-8\")); // as the tool does where the user's locale is C\n"
+         "    } catch (const std::runtime_error&) {\n"
+         "    }\n"
+         "    try {\n"
+         "        re.assign(pattern, flags);\n";
+    if (replace) {
+        p += "        const std::wstring format = " + EscapedLiteral(WideText(replace->format).Wide()) + ";\n";
+        std::string formatFlags =
+            replace->sed ? "std::regex_constants::format_sed" : "std::regex_constants::format_default";
+        if (replace->noCopy)
+            formatFlags += " | std::regex_constants::format_no_copy";
+        if (replace->firstOnly)
+            formatFlags += " | std::regex_constants::format_first_only";
+        p += "        const auto formatFlags = " + formatFlags + ";\n";
+    }
+    // Replacing always searches; in Exact Match mode only the replacement's own loop runs silently.
+    if (request.exactMode)
+        p += "        std::wsmatch whole;\n"
+             "        if (std::regex_match(subject, whole, re))\n"
+             "            Print(whole, subject.begin());\n";
+    if (request.rule == SearchRule::Iterator) {
+        if (!request.exactMode)
+            p += "        for (std::wsregex_iterator it(subject.begin(), subject.end(), re), end; it != end; ++it)\n"
+                 "            Print(*it, subject.begin());\n";
+        if (replace)
+            p +=
+                "        std::cout << \"replacement \" << Visible(std::regex_replace(subject, re, format, formatFlags))"
+                " << '\\n';\n";
+    } else if (!request.exactMode || replace) {
+        // Each search starts afresh where the last match ended, one further after an empty match.
+        p += "        std::size_t pos = 0;\n";
+        if (replace)
+            p += "        std::wstring replaced;\n"
+                 "        std::size_t copied = 0;\n"
+                 "        bool first = true;\n";
+        p += "        while (pos < subject.size()) {\n"
+             "            std::wsmatch m;\n"
+             "            if (!std::regex_search(subject.begin() + static_cast<std::ptrdiff_t>(pos), subject.end(), m, "
+             "re))\n"
+             "                break;\n";
+        if (!request.exactMode)
+            p += "            Print(m, subject.begin());\n";
+        p += "            const auto start = static_cast<std::size_t>(m[0].first - subject.begin());\n"
+             "            const auto length = static_cast<std::size_t>(m[0].length());\n";
+        if (replace)
+            p += "            if (first || !(formatFlags & std::regex_constants::format_first_only)) {\n"
+                 "                if (!(formatFlags & std::regex_constants::format_no_copy))\n"
+                 "                    replaced.append(subject, copied, start - copied);\n"
+                 "                replaced += m.format(format, formatFlags);\n"
+                 "                copied = start + length;\n"
+                 "            }\n"
+                 "            first = false;\n";
+        p += "            pos = start + (length > 0 ? length : 1);\n"
+             "        }\n";
+        if (replace)
+            p += "        if (!(formatFlags & std::regex_constants::format_no_copy))\n"
+                 "            replaced.append(subject, copied, std::wstring::npos);\n"
+                 "        std::cout << \"replacement \" << Visible(replaced) << '\\n';\n";
+    }
+    p += "    } catch (const std::regex_error& e) {\n"
+         "        std::cout << \"regex_error \" << e.code() << '\\n';\n"
+         "        return 2;\n"
+         "    }\n"
+         "}\n";
+    return p;
+}
