@@ -20,7 +20,7 @@ void CGlyphwickDlg::OnBnClickedSearch()
     Evaluate(false);
 }
 
-void CGlyphwickDlg::Evaluate(bool exactMode)
+EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
 {
     EvaluationRequest request;
     request.pattern = m_patternEdit.GetWindowText();
@@ -33,6 +33,12 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     request.subject = SubjectWithLineBreaks(request.subject, m_options.lineBreaks);
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
+    return request;
+}
+
+void CGlyphwickDlg::Evaluate(bool exactMode)
+{
+    EvaluationRequest request = RequestFromControls(exactMode);
 
     AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
     ResetHighlighting();

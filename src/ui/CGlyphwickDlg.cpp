@@ -81,6 +81,8 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         clicked(ID_FILE_QUIT, &D::OnFileQuit),
         clicked(ID_EDIT_COPY_MATCH, &D::OnEditCopyMatch),
         update(ID_EDIT_COPY_MATCH, &D::OnUpdateEditCopyMatch),
+        clicked(ID_EDIT_COPY_CPP, &D::OnEditCopyCpp),
+        update(ID_EDIT_COPY_CPP, &D::OnUpdateEditCopyCpp),
         clicked(ID_EVALUATE_GO_TO_MATCH, &D::OnEvaluateGoToMatch),
         update(ID_EVALUATE_GO_TO_MATCH, &D::OnUpdateEvaluateGoToMatch),
         option(ID_RULE_ITERATOR),

@@ -61,6 +61,8 @@ public:
     void OnBnClickedExactMatch();
     void OnBnClickedSearch();
     void Evaluate(bool exactMode);
+    // What the controls and the window's options ask for, as a run would take it.
+    EvaluationRequest RequestFromControls(bool exactMode);
     // Ending the dialog while a run is on (a signal, the session ending)
     // cancels the run and ends the dialog once it has stopped.
     bool EndAfterEvaluation(int result);
@@ -110,6 +112,8 @@ public:
     void OnFileQuit();
     void OnEditCopyMatch();
     void OnUpdateEditCopyMatch(CCmdUI* cmdUI);
+    void OnEditCopyCpp();
+    void OnUpdateEditCopyCpp(CCmdUI* cmdUI);
     void OnEvaluateGoToMatch();
     void OnUpdateEvaluateGoToMatch(CCmdUI* cmdUI);
     void OnOptionCommand(int id);

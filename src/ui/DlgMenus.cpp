@@ -1,11 +1,13 @@
 // The menu bar and the keyboard: every command of the window, each on the
 // handler its button uses where it has one, with the window's own options.
+#include "eval/CppProgram.h"
 #include "platform/MessageBox.h"
 #include "platform/StaticControls.h"
 #include "results/MatchLookup.h"
 #include "results/ResultDisplay.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/GoToMatchDialog.h"
+#include "ui/ReplaceWindow.h"
 #include "ui/Resource.h"
 #include "ui/StatusBar.h"
 
@@ -177,6 +179,25 @@ void CGlyphwickDlg::OnEditCopyMatch()
 void CGlyphwickDlg::OnUpdateEditCopyMatch(CCmdUI* cmdUI)
 {
     cmdUI->Enable(m_store.m_currentMatch >= 0);
+}
+
+void CGlyphwickDlg::OnEditCopyCpp()
+{
+    // The mode of the last run, the rest as the window stands now; the
+    // replacement only while the Replace window shows one.
+    const EvaluationRequest request = RequestFromControls(m_store.m_exactMode);
+    const ReplaceRequest replace{m_options.replaceFormat, m_options.replaceSed, m_options.replaceNoCopy,
+                                 m_options.replaceFirstOnly};
+    const bool withReplace = m_replaceWindow && m_replaceWindow->isVisible();
+    const std::string program = CppProgram(request, withReplace ? &replace : nullptr, "libstdc++");
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(program));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CGlyphwickDlg::OnUpdateEditCopyCpp(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(!m_patternEdit.GetWindowText().empty());
 }
 
 void CGlyphwickDlg::OnEvaluateGoToMatch()

@@ -156,6 +156,12 @@ private slots:
         Entry(d, ID_EDIT_COPY_MATCH)->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc")); // the platform's line break
 
+        QTest::keyClick(d.Find<QWidget>("IDC_PATTERN_EDIT"), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString program = QGuiApplication::clipboard()->text();
+        QVERIFY2(program.contains(QStringLiteral("R\"(b\\r?\\nc)\"")), qPrintable(program));
+        QVERIFY(program.contains(QStringLiteral("std::wsregex_iterator")));
+        QVERIFY(program.contains(QStringLiteral("libstdc++")));
+
         d.Retype("IDC_PATTERN_EDIT", QStringLiteral("zz"));
         d.Find<QListWidget>("IDC_RECENT_LIST")->setCurrentRow(0);
         Entry(d, IDC_RECENT_USE)->trigger();
