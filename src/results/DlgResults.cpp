@@ -187,7 +187,7 @@ void CGlyphwickDlg::OnBnClickedHighlight()
     RefreshHighlighting();
 }
 
-// On a dark desktop the design's colours are moved until they read on what
+// On a dark desktop the colours are moved until they read on what
 // lies under them; the legends' own text keeps the desktop's colour where it reads.
 ControlColours CGlyphwickDlg::OnCtlColor(int id)
 {
