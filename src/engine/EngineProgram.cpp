@@ -1,10 +1,13 @@
 #include "EngineProgram.h"
 
+#include "eval/Cancellation.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -178,4 +181,15 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
 {
     CommandLine command(program, args);
     ::execv(program.c_str(), command.Argv());
+}
+
+ProcessRun WaitUnlessCancelled(ChildProcess& process, const CancelToken& token)
+{
+    auto run = std::async(std::launch::async, [&process] { return process.Wait(); });
+    while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        if (token.IsCancelled()) {
+            process.Kill();
+            break;
+        }
+    return run.get();
 }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+class CancelToken;
 // The libc++ engine program, glyphwick-engine-libc++: the same evaluation on
 // the other standard library, in a process of its own so that the two
 // libraries never share one. It takes glyphwick-cli's arguments; with
@@ -48,3 +49,6 @@ private:
     std::thread m_io;
     ProcessRun m_run;
 };
+
+// Waits for the program to end, and kills it as soon as token is cancelled.
+ProcessRun WaitUnlessCancelled(ChildProcess& process, const CancelToken& token);

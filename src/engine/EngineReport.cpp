@@ -101,6 +101,8 @@ std::optional<EngineReport> ReadEngineReport(std::string_view json, std::string&
                     report.exactMode = ascii == "exact";
             } else if (key == u"message") {
                 c.ReadString(report.message);
+            } else if (key == u"elapsedMs") {
+                c.ReadNumber(report.elapsedMs);
             } else {
                 c.Skip();
             }

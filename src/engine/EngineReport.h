@@ -30,6 +30,7 @@ struct EngineReport {
     std::vector<ReportedMatch> matches;
     std::u16string message; // the match pane's text, as the JSON's "message"
     bool exactMode = false;
+    double elapsedMs = 0; // the run on the engine's own clock
 };
 
 // The standard library this code was compiled with.

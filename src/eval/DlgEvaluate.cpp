@@ -38,7 +38,10 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
 
 void CGlyphwickDlg::Evaluate(bool exactMode)
 {
+    if (!LibraryReady())
+        return;
     EvaluationRequest request = RequestFromControls(exactMode);
+    const WindowOptions::Library library = m_options.library;
 
     AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
     ResetHighlighting();
@@ -59,9 +62,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     {
         RunProgress progress(this, token);
         progress.RunOnWorker([&] {
-            EngineLimits limits;
-            limits.cancel = &token;
-            result = ::Evaluate(request, working, limits);
+            result = EvaluateOnLibrary(library, request, working, token);
             // The colour layout needs no widget: work it out here, where the window need not wait.
             if (result.outcome == EvaluationOutcome::Completed && working.MatchCount() > 0 && !token.IsCancelled()) {
                 progress.SetStatus(ToQString(FormatWorkStatus(u"Colouring", working.MatchCount())));

@@ -29,7 +29,8 @@ class HighlightPainter;
 class QMenuBar;
 class QMouseEvent;
 class ReplaceWindow;
-struct ProcessRun;
+struct EngineReport;
+struct LibraryAnswer;
 class StatusBar;
 class SubjectHighlightLayout;
 struct HighlightOptions;
@@ -128,10 +129,15 @@ public:
     void ShowRunInStatusBar(const std::u16string& summary);
     // After every run, whatever its outcome: the Replace window follows it.
     void AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result);
-    // The other library's run of the same request, in its own process.
+    // False, having said why, when the chosen library cannot answer.
+    bool LibraryReady();
+    // On the evaluation's worker thread.
+    EvaluationResult EvaluateOnLibrary(WindowOptions::Library library, const EvaluationRequest& request,
+                                       MatchResultStore& working, CancelToken& token);
+    // The other library's run of the same request, in the background.
     void StartComparison(const EvaluationRequest& request, const EvaluationResult& result);
     void StopComparison();
-    void FinishComparison(const ProcessRun& run);
+    void FinishComparison(LibraryAnswer answer);
     void OnComparisonClicked();
     void OnToolsReplace();
     void RefreshReplaceWindow();
@@ -173,6 +179,8 @@ private:
     std::optional<EvaluationRequest> m_lastRequest;
     struct Comparison;
     std::shared_ptr<Comparison> m_comparison;
+    // The libc++ engine program's own report of the result on show.
+    std::shared_ptr<EngineReport> m_mainReport;
     WindowOptions m_options;
     // The options the result on show ran with; the current ones before any run.
     std::optional<WindowOptions> m_resultOptions;

@@ -1,10 +1,10 @@
 // Compare with the Other Library: each run also goes to the libc++ engine
 // program in the background, and the status bar says whether it agrees.
-#include "cli/Compare.h"
 #include "engine/EngineProgram.h"
 #include "engine/EngineReport.h"
-#include "eval/RegexTables.h"
+#include "eval/Cancellation.h"
 #include "ui/CGlyphwickDlg.h"
+#include "ui/LibraryRun.h"
 #include "ui/StatusBar.h"
 
 #include <QCoreApplication>
@@ -15,19 +15,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#ifndef GLYPHWICK_BUILD_ENGINE
-#define GLYPHWICK_BUILD_ENGINE ""
-#endif
+#include <thread>
 
 namespace {
-
-std::string OtherEngineProgram()
-{
-    std::string program = EngineProgramPath();
-    if (!IsExecutable(program) && IsExecutable(GLYPHWICK_BUILD_ENGINE))
-        program = GLYPHWICK_BUILD_ENGINE; // a window run from the build tree
-    return program;
-}
 
 std::u16string Widen(std::string_view text)
 {
@@ -44,24 +34,23 @@ std::string SpanText(const ReportedSpan& span)
 } // namespace
 
 struct CGlyphwickDlg::Comparison {
-    std::shared_ptr<ChildProcess> process;
-    std::thread waiter;
+    CancelToken token;
+    std::thread worker;
     EngineReport mine;
     std::optional<EngineReport> other;
     std::vector<std::string> differences;
 
     ~Comparison()
     {
-        if (process)
-            process->Kill();
-        if (waiter.joinable())
-            waiter.join();
+        token.Cancel(); // kills the engine program, or stops this process's run
+        if (worker.joinable())
+            worker.join();
     }
 };
 
 void CGlyphwickDlg::StopComparison()
 {
-    m_comparison.reset(); // kills the other engine's process and waits for its reader
+    m_comparison.reset();
 }
 
 void CGlyphwickDlg::StartComparison(const EvaluationRequest& request, const EvaluationResult& result)
@@ -72,69 +61,59 @@ void CGlyphwickDlg::StartComparison(const EvaluationRequest& request, const Eval
             m_statusBar->ShowComparison({}, false);
         return;
     }
-    if (m_options.rule != SearchRule::Iterator) {
-        m_statusBar->ShowComparison(u"libc++: compares the regex_iterator rule only", false);
-        return;
-    }
-    const std::string program = OtherEngineProgram();
-    if (!IsExecutable(program)) {
+    const bool otherIsLibcxx = m_options.library == WindowOptions::Library::Libstdcxx;
+    const std::u16string other = otherIsLibcxx ? u"libc++" : u"libstdc++";
+    if (otherIsLibcxx && !IsExecutable(LibcxxEngineProgram())) {
         m_statusBar->ShowComparison(u"libc++ engine program missing", true);
         return;
     }
-    std::vector<std::string> args{
-        "--grammar", std::string(kGrammars[static_cast<std::size_t>(request.grammarIndex)].name), "--json"};
-    if (request.ignoreCase)
-        args.push_back("--icase");
-    if (request.ignoreWhitespace)
-        args.push_back("--ignore-whitespace");
-    if (request.exactMode)
-        args.push_back("--exact");
 
     auto comparison = std::make_shared<Comparison>();
     comparison->mine = MakeEngineReport(result, m_store);
-    comparison->process = std::make_shared<ChildProcess>();
-    if (!comparison->process->Start(program, {"--request"}, RequestJson(args, request.pattern, request.subject))) {
-        m_statusBar->ShowComparison(u"libc++ engine program could not start", true);
-        return;
+    if (!otherIsLibcxx) {
+        // The engine program's own report keeps libc++'s words for its own error codes.
+        comparison->mine.engine = "libc++";
+        if (m_mainReport && m_mainReport->outcome == comparison->mine.outcome)
+            comparison->mine = *m_mainReport;
     }
-    m_statusBar->ShowComparison(u"libc++: comparing\u2026", false);
+    m_statusBar->ShowComparison(other + u": comparing\u2026", false);
     m_comparison = comparison;
     QPointer<CGlyphwickDlg> self(this);
     std::weak_ptr<Comparison> weak = comparison;
-    comparison->waiter = std::thread([self, weak, process = comparison->process] {
-        ProcessRun run = process->Wait();
+    comparison->worker = std::thread([self, weak, request, otherIsLibcxx, token = &comparison->token] {
+        LibraryAnswer answer = otherIsLibcxx ? RunOnLibcxx(request, *token) : RunOnLibstdcxx(request, *token);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, weak, run = std::move(run)] {
+            [self, weak, answer = std::move(answer)]() mutable {
                 auto comparison = weak.lock();
                 if (self && comparison && self->m_comparison == comparison)
-                    self->FinishComparison(run);
+                    self->FinishComparison(std::move(answer));
             },
             Qt::QueuedConnection);
     });
 }
 
-void CGlyphwickDlg::FinishComparison(const ProcessRun& run)
+void CGlyphwickDlg::FinishComparison(LibraryAnswer answer)
 {
     Comparison& c = *m_comparison;
-    std::string error;
-    c.other = ReadEngineReport(run.out, error);
-    if (!c.other) {
-        m_statusBar->ShowComparison(run.exitStatus == -1 ? u"libc++: stopped" : u"libc++ gave no result", true);
+    if (!answer.report) {
+        m_statusBar->ShowComparison(answer.cancelled ? u"Comparison stopped" : answer.trouble, true);
         return;
     }
+    c.other = std::move(answer.report);
     c.differences = CompareReports(c.mine, *c.other);
+    const std::u16string other = Widen(c.other->engine);
     if (c.differences.empty()) {
-        m_statusBar->ShowComparison(u"libc++ agrees", false);
+        m_statusBar->ShowComparison(other + u" agrees", false);
         return;
     }
     const std::size_t theirs = c.other->matches.size(), ours = c.mine.matches.size();
     if (theirs != ours)
-        m_statusBar->ShowComparison(u"libc++ differs: " + Widen(std::to_string(theirs)) + u" matches against " +
+        m_statusBar->ShowComparison(other + u" differs: " + Widen(std::to_string(theirs)) + u" matches against " +
                                         Widen(std::to_string(ours)),
                                     true);
     else
-        m_statusBar->ShowComparison(u"libc++ differs: " + Widen(c.differences.front()), true);
+        m_statusBar->ShowComparison(other + u" differs: " + Widen(c.differences.front()), true);
 }
 
 void CGlyphwickDlg::OnComparisonClicked()
@@ -145,7 +124,7 @@ void CGlyphwickDlg::OnComparisonClicked()
     auto* window = new QDialog(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("compareWindow"));
-    window->setWindowTitle(QStringLiteral("libstdc++ and libc++"));
+    window->setWindowTitle(QString::fromStdString(c.mine.engine + " and " + c.other->engine));
     auto* layout = new QVBoxLayout(window);
     QStringList words;
     for (const std::string& difference : c.differences)
@@ -160,9 +139,8 @@ void CGlyphwickDlg::OnComparisonClicked()
     // One row per match, its groups after it; a row that differs is marked.
     auto* table = new QTableWidget(0, 3, window);
     table->setObjectName(QStringLiteral("compareTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral(""),
-                                      QString::fromStdString(c.mine.engine.empty() ? "libstdc++" : c.mine.engine),
-                                      QStringLiteral("libc++")});
+    table->setHorizontalHeaderLabels(
+        {QString(), QString::fromStdString(c.mine.engine), QString::fromStdString(c.other->engine)});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const std::size_t rows = std::min<std::size_t>(std::max(c.mine.matches.size(), c.other->matches.size()), 10000);

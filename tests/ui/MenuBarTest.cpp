@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 
+#include "eval/EvaluationProgress.h"
 #include "platform/MessageBox.h"
 #include "ui/Resource.h"
 
@@ -18,7 +19,13 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+
 #include <functional>
+
+#include <unistd.h>
 
 // Receives the addresses the program asks the desktop to open.
 class UrlCatcher : public QObject {
@@ -65,6 +72,38 @@ class MenuBarTest : public QObject {
         });
     }
 
+    // Runs act once the progress window of the run about to start is up.
+    static void WhenProgressShows(std::function<void(QWidget*)> act)
+    {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, qApp, [poll, act] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<EvaluationProgress*>(window) && window->isVisible()) {
+                    poll->deleteLater();
+                    poll->stop();
+                    act(window);
+                    return;
+                }
+        });
+        poll->start(20);
+    }
+
+    // Processes this test started that are still there, ended or not.
+    static int ChildProcesses()
+    {
+        int children = 0;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid ...
+            const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+            if (fields.value(1).toInt() == getpid())
+                ++children;
+        }
+        return children;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -73,7 +112,12 @@ private slots:
     }
 
     void init() { QSettings().clear(); }
-    void cleanup() { MessageBoxSeam::SetAnswerer({}); }
+    void cleanup()
+    {
+        MessageBoxSeam::SetAnswerer({});
+        ProgressSeam::SetDelay(kProgressDelay);
+        qunsetenv("GLYPHWICK_ENGINE_LIBCXX");
+    }
 
     void barsFrameTheDialogWithoutMovingItsControls()
     {
@@ -423,9 +467,158 @@ private slots:
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 8"));
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 13"));
 
+        window->close();
+
+        // The other way round: libc++ answers, libstdc++ is the other library.
+        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        Press(d, Qt::Key_F5);
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("WXconcatenate"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.Text("statusComparison").startsWith(QStringLiteral("libstdc++ differs: match 1")),
+                                 20000);
+        QTest::mouseClick(d.Find("statusComparison"), Qt::LeftButton);
+        window = d.dialog().findChild<QWidget*>(QStringLiteral("compareWindow"));
+        table = window->findChild<QTableWidget*>(QStringLiteral("compareTable"));
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("libc++"));
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("libstdc++"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 13"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 8"));
+        window->close();
+
+        // Fresh start is compared under that rule on both sides: 4 matches each, where the iterator finds 1.
+        Entry(d, ID_RULE_FRESH_START)->trigger();
+        for (int library : {ID_LIBRARY_LIBCXX, ID_LIBRARY_LIBSTDCXX}) {
+            Entry(d, library)->trigger();
+            d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(0);
+            d.Search(QStringLiteral("^\\d"), QStringLiteral("2024"));
+            QCOMPARE(Counter(d), QStringLiteral("1 / 4"));
+            QTRY_COMPARE_WITH_TIMEOUT(d.Text("statusComparison"),
+                                      library == ID_LIBRARY_LIBCXX ? QStringLiteral("libstdc++ agrees")
+                                                                   : QStringLiteral("libc++ agrees"),
+                                      20000);
+        }
+
         Entry(d, ID_COMPARE_LIBRARIES)->trigger(); // off: the field goes
         d.Idle();
         QVERIFY(!d.Visible("statusComparison"));
+    }
+
+    // With libc++ chosen, the engine program's answer is the result on show.
+    void theChosenLibraryGivesTheResult()
+    {
+        DialogDriver d;
+        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(2); // ERE: the two leftmost-longest answers differ
+        d.Search(QStringLiteral(".*(cat|concatenate)"), QStringLiteral("WXconcatenateYZ"));
+        QCOMPARE(Counter(d), QStringLiteral("1 / 1"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("WXconcatenate"));
+        QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("concatenate"));
+        QCOMPARE(d.Text("IDC_GROUP_INDEX"), QStringLiteral("Index: 2"));
+        QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libc++"));
+        QVERIFY(d.Text("statusSummary").startsWith(QStringLiteral("Search: 1 match in ")));
+
+        Entry(d, ID_LIBRARY_LIBSTDCXX)->trigger();
+        Press(d, Qt::Key_F5);
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("WXconcat"));
+        QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("cat"));
+        QCOMPARE(d.Text("IDC_GROUP_INDEX"), QStringLiteral("Index: 5"));
+        QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libstdc++"));
+
+        // Where the two agree: several matches, an unmatched group, a character outside the BMP, stepping.
+        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(0);
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("a(b)?"));
+        d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")
+            ->setPlainText(QStringLiteral("ab \U0001F600a")); // keys cannot type it
+        d.Click("IDC_SEARCH");
+        QCOMPARE(Counter(d), QStringLiteral("1 / 2"));
+        Press(d, Qt::Key_F3);
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("a"));
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 5"));
+        QVERIFY(d.dialog().Store().Group(1, 0).matched == false);
+        Press(d, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return)); // Exact Match
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+        QVERIFY(d.dialog().Store().m_exactMode);
+
+        // A pattern only libc++ refuses, in libc++'s words.
+        d.Search(QStringLiteral("a**"), QStringLiteral("aaa"));
+        QVERIFY2(d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("A repeat expression")),
+                 qPrintable(d.Text("IDC_MATCH_TEXT")));
+        QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
+    }
+
+    // The engine program's run ends with Cancel and with the window; nothing of it is left behind.
+    void cancelAndClosingEndTheEngineProgram()
+    {
+        const QString slowOnLibcxx = QString(20000, QChar(u'a')); // .*x on it takes libc++ many seconds
+        ProgressSeam::SetDelay(std::chrono::milliseconds(0));
+        {
+            DialogDriver d;
+            Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+            d.Search(QStringLiteral("b"), QStringLiteral("abc"));
+            QElapsedTimer clock;
+            qint64 cancelledAt = -1;
+            WhenProgressShows([&](QWidget* progress) {
+                QTest::qWait(200); // the program is running by now
+                cancelledAt = clock.elapsed();
+                QTest::mouseClick(progress->findChild<QPushButton*>("evaluationCancel"), Qt::LeftButton);
+            });
+            d.Retype("IDC_PATTERN_EDIT", QStringLiteral(".*x"));
+            d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->setPlainText(slowOnLibcxx);
+            clock.start();
+            d.Click("IDC_SEARCH");
+            QVERIFY(cancelledAt >= 0);
+            // Generous, for loaded machines: a run left to finish takes far longer.
+            QVERIFY2(clock.elapsed() - cancelledAt < 3000, qPrintable(QString::number(clock.elapsed() - cancelledAt)));
+            QVERIFY(d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("error_complexity")) ||
+                    d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("complex")));
+            QCOMPARE(d.dialog().Store().MatchCount(), 0);
+            QCOMPARE(ChildProcesses(), 0);
+            d.Search(QStringLiteral("b"), QStringLiteral("abcb")); // and the next run works
+            QCOMPARE(Counter(d), QStringLiteral("1 / 2"));
+        }
+        DialogDriver d;
+        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        QElapsedTimer clock;
+        WhenProgressShows([&](QWidget*) {
+            QTest::qWait(200);
+            clock.start();
+            d.dialog().close();
+        });
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral(".*x"));
+        d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->setPlainText(slowOnLibcxx);
+        d.Click("IDC_SEARCH");
+        QVERIFY(clock.isValid());
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!d.dialog().isVisible());
+        QCOMPARE(ChildProcesses(), 0);
+    }
+
+    void aMissingEngineProgramIsSaidAndLosesNothing()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("b"), QStringLiteral("abcb"));
+        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        Entry(d, ID_COMPARE_LIBRARIES)->trigger();
+        qputenv("GLYPHWICK_ENGINE_LIBCXX", "/nonexistent/glyphwick-engine-libc++");
+        QStringList said;
+        MessageBoxSeam::SetAnswerer([&](const std::u16string& text, const std::u16string&) {
+            said << QString::fromStdU16String(text);
+            return 0;
+        });
+        Press(d, Qt::Key_F5);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].contains(QStringLiteral("/nonexistent/glyphwick-engine-libc++")), qPrintable(said[0]));
+        // The result on show stays, and the library it came from.
+        QCOMPARE(Counter(d), QStringLiteral("1 / 2"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("b"));
+        QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libstdc++"));
+
+        // Compare from libstdc++ says so in the status bar.
+        Entry(d, ID_LIBRARY_LIBSTDCXX)->trigger();
+        Press(d, Qt::Key_F3);
+        Press(d, Qt::Key_F5);
+        QCOMPARE(Counter(d), QStringLiteral("1 / 2")); // a new run
+        QCOMPARE(d.Text("statusComparison"), QStringLiteral("libc++ engine program missing"));
     }
 
     void optionsAreCheckedAndRestoredAfterARestart()

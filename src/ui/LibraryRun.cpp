@@ -1,0 +1,114 @@
+#include "ui/LibraryRun.h"
+
+#include "cli/Compare.h"
+#include "engine/EngineProgram.h"
+#include "eval/Cancellation.h"
+#include "eval/MatchResultStore.h"
+#include "eval/RegexTables.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#ifndef GLYPHWICK_BUILD_ENGINE
+#define GLYPHWICK_BUILD_ENGINE ""
+#endif
+
+namespace {
+
+std::u16string Widen(std::string_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The first line the program wrote on its error output, if any.
+std::u16string FirstLine(const std::string& text)
+{
+    const std::string line = text.substr(0, text.find('\n'));
+    return Widen(line.substr(0, 200));
+}
+
+} // namespace
+
+std::string LibcxxEngineProgram()
+{
+    std::string program = EngineProgramPath();
+    const char* chosen = std::getenv("GLYPHWICK_ENGINE_LIBCXX");
+    if (!(chosen && *chosen) && !IsExecutable(program) && IsExecutable(GLYPHWICK_BUILD_ENGINE))
+        program = GLYPHWICK_BUILD_ENGINE; // a window run from the build tree
+    return program;
+}
+
+std::vector<std::string> EngineArguments(const EvaluationRequest& request)
+{
+    std::vector<std::string> args{"--json", "--grammar",
+                                  std::string(kGrammars[static_cast<std::size_t>(request.grammarIndex)].name)};
+    if (request.ignoreCase)
+        args.push_back("--icase");
+    if (request.ignoreWhitespace)
+        args.push_back("--ignore-whitespace");
+    if (request.exactMode)
+        args.push_back("--exact");
+    if (request.rule == SearchRule::FreshStart)
+        args.insert(args.end(), {"--rule", "fresh-start"});
+    return args;
+}
+
+LibraryAnswer RunOnLibcxx(const EvaluationRequest& request, const CancelToken& token)
+{
+    LibraryAnswer answer;
+    const std::string program = LibcxxEngineProgram();
+    ChildProcess process;
+    if (!process.Start(program, {"--request"},
+                       RequestJson(EngineArguments(request), request.pattern, request.subject))) {
+        answer.trouble = u"The libc++ engine program could not start: " + Widen(program);
+        return answer;
+    }
+    const ProcessRun run = WaitUnlessCancelled(process, token);
+    if (token.IsCancelled()) {
+        answer.cancelled = true;
+        return answer;
+    }
+    std::string error;
+    answer.report = ReadEngineReport(run.out, error);
+    if (!answer.report) {
+        answer.trouble = u"The libc++ engine program gave no result";
+        if (run.signal != 0)
+            answer.trouble += u" (it ended on signal " + Widen(std::to_string(run.signal)) + u")";
+        else if (!run.err.empty())
+            answer.trouble += u": " + FirstLine(run.err);
+    }
+    return answer;
+}
+
+LibraryAnswer RunOnLibstdcxx(const EvaluationRequest& request, CancelToken& token)
+{
+    LibraryAnswer answer;
+    MatchResultStore store;
+    EngineLimits limits;
+    limits.cancel = &token;
+    const EvaluationResult result = Evaluate(request, store, limits);
+    if (token.IsCancelled()) {
+        answer.cancelled = true;
+        return answer;
+    }
+    answer.report = MakeEngineReport(result, store);
+    return answer;
+}
+
+EvaluationResult AdoptReport(const EngineReport& report, const EvaluationRequest& request, MatchResultStore& store)
+{
+    EvaluationResult result;
+    result.offeredPattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
+    store.ClearVectors();
+    store.ClearIndices();
+    ToEvaluation(report, request.subject, result, store);
+    if (result.outcome != EvaluationOutcome::Completed)
+        return result;
+    result.runTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double, std::milli>(report.elapsedMs));
+    store.m_lastPattern = result.offeredPattern;
+    store.m_lastSubject = request.subject;
+    store.SelectFirst();
+    result.matchPaneText = store.m_currentMatch == -1 ? std::u16string() : std::u16string(store.Match(0).text);
+    return result;
+}
