@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 
 #include <QMouseEvent>
+#include <QStyle>
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -15,6 +16,9 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("statusBar"));
     setSizeGripEnabled(false);
+    // Without a size grip the last field would touch the window's edge.
+    setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0,
+                       style()->pixelMetric(QStyle::PM_LayoutRightMargin), 0);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("statusSummary"));
     m_summary->setAccessibleName(QStringLiteral("Last run"));
@@ -50,9 +54,9 @@ void StatusBar::ShowOptions(const StatusTexts& texts)
     m_library->setText(ToQString(texts.library));
 }
 
-void StatusBar::ShowComparison(const std::u16string& text, bool differs)
+void StatusBar::ShowComparison(const std::u16string& text, bool differs, const std::u16string& detail)
 {
-    m_comparison->setText(ToQString(text));
+    m_comparisonText = ToQString(text);
     m_comparison->setVisible(!text.empty());
     // Bold on the palette's highlight, so that it stands out on light and dark desktops alike.
     m_comparison->setStyleSheet(differs
@@ -60,5 +64,24 @@ void StatusBar::ShowComparison(const std::u16string& text, bool differs)
                                                      "palette(highlighted-text); font-weight: bold; padding: 0 4px; }")
                                     : QString());
     m_comparison->setProperty("standsOut", differs);
-    m_comparison->setToolTip(text.empty() ? QString() : QStringLiteral("Click to see both results side by side"));
+    m_comparison->setToolTip(text.empty() ? QString()
+                                          : ToQString(detail.empty() ? text : detail) +
+                                                QStringLiteral("\nClick to see both results side by side."));
+    FitComparison();
+}
+
+void StatusBar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    FitComparison();
+}
+
+// At most a third of the bar, so that the run's summary and the options keep their room.
+void StatusBar::FitComparison()
+{
+    const int padding = m_comparison->property("standsOut").toBool() ? 8 : 0;
+    const int room = std::max(width() / 3 - padding, 0);
+    QFont font = m_comparison->font();
+    font.setBold(m_comparison->property("standsOut").toBool());
+    m_comparison->setText(QFontMetrics(font).elidedText(m_comparisonText, Qt::ElideRight, room));
 }

@@ -30,14 +30,20 @@ public:
 
     void ShowSummary(const std::u16string& summary);
     void ShowOptions(const StatusTexts& texts);
-    // Empty hides the field; a difference stands out.
-    void ShowComparison(const std::u16string& text, bool differs);
+    // Empty hides the field; a difference stands out. The field shows text,
+    // shortened further when the bar is narrow; its tooltip has the detail.
+    void ShowComparison(const std::u16string& text, bool differs, const std::u16string& detail = {});
 
     ClickableLabel* comparison() const { return m_comparison; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QLabel* AddField(const char* name);
+    void FitComparison();
 
+    QString m_comparisonText;
     QLabel* m_summary;
     ClickableLabel* m_comparison;
     QLabel* m_rule;

@@ -458,14 +458,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(d.Text("statusComparison").startsWith(QStringLiteral("libc++ differs: match 1")),
                                  20000);
         QVERIFY(d.Find("statusComparison")->property("standsOut").toBool());
+        // The field says where; its tooltip says what.
+        QCOMPARE(d.Text("statusComparison"), QStringLiteral("libc++ differs: match 1"));
+        QVERIFY(d.Find("statusComparison")
+                    ->toolTip()
+                    .startsWith(QStringLiteral("libc++ differs: match 1: libstdc++ 0 to 8, libc++ 0 to 13\n")));
 
         QTest::mouseClick(d.Find("statusComparison"), Qt::LeftButton);
         auto* window = d.dialog().findChild<QWidget*>(QStringLiteral("compareWindow"));
         QVERIFY(window && window->isVisible());
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("compareTable"));
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("\u2260 Match 1"));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 8"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 13"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 8   WXconcat"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 13   WXconcatenate"));
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("\u2260 group 1"));
+        QVERIFY(table->item(0, 0)->font().bold());
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("compareDifferences"))->text(),
+                 QStringLiteral("One difference: match 1: libstdc++ 0 to 8, libc++ 0 to 13."));
 
         window->close();
 
@@ -480,8 +489,8 @@ private slots:
         table = window->findChild<QTableWidget*>(QStringLiteral("compareTable"));
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("libc++"));
         QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("libstdc++"));
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 13"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 8"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("0 to 13   WXconcatenate"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0 to 8   WXconcat"));
         window->close();
 
         // Fresh start is compared under that rule on both sides: 4 matches each, where the iterator finds 1.
