@@ -84,10 +84,12 @@ std::string PatternLiteral(const std::wstring& pattern)
     return "LR\"" + delimiter + "(" + utf8 + ")" + delimiter + "\"";
 }
 
-constexpr const char* kPrologue = R"(#include <iostream>
+constexpr const char* kPrologue = R"(#include <cstddef>
+#include <iostream>
 #include <locale>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,16 +111,30 @@ std::string Visible(const std::wstring& text)
     return out;
 }
 
-void Print(const std::wsmatch& m, std::wstring::const_iterator begin)
+// Where each character of the text starts in UTF-16 code units, and where
+// the text ends: a character beyond U+FFFF is one wchar_t here but two units
+// in UTF-16, the way the tool counts positions and lengths.
+std::vector<std::size_t> Utf16Offsets(const std::wstring& text)
+{
+    std::vector<std::size_t> offsets{0};
+    for (wchar_t c : text)
+        offsets.push_back(offsets.back() + (static_cast<unsigned long>(c) > 0xFFFF ? 2 : 1));
+    return offsets;
+}
+
+void Print(const std::wsmatch& m, const std::wstring& subject, const std::vector<std::size_t>& utf16)
 {
     for (std::size_t i = 0; i < m.size(); ++i) {
         std::cout << (i == 0 ? "match " : "  group ");
         if (i > 0)
             std::cout << i << ' ';
-        if (m[i].matched)
-            std::cout << (m[i].first - begin) << ' ' << m[i].length() << ' ' << Visible(m[i].str()) << '\n';
-        else
+        if (m[i].matched) {
+            const std::size_t start = utf16[static_cast<std::size_t>(m[i].first - subject.begin())];
+            const std::size_t end = utf16[static_cast<std::size_t>(m[i].second - subject.begin())];
+            std::cout << start << ' ' << end - start << ' ' << Visible(m[i].str()) << '\n';
+        } else {
             std::cout << "not matched\n";
+        }
     }
 }
 
@@ -141,6 +157,7 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
     p += kPrologue;
     p += "    const std::wstring pattern = " + PatternLiteral(pattern) + ";\n";
     p += "    const std::wstring subject = " + EscapedLiteral(subject) + ";\n";
+    p += "    const std::vector<std::size_t> utf16 = Utf16Offsets(subject);\n";
     p += "    const auto flags = " + std::string(kOptionNames[grammar]) +
          (request.ignoreCase ? " | std::regex_constants::icase" : "") + ";\n";
     p += "    std::wregex re;\n"
@@ -164,11 +181,11 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
     if (request.exactMode)
         p += "        std::wsmatch whole;\n"
              "        if (std::regex_match(subject, whole, re))\n"
-             "            Print(whole, subject.begin());\n";
+             "            Print(whole, subject, utf16);\n";
     if (request.rule == SearchRule::Iterator) {
         if (!request.exactMode)
             p += "        for (std::wsregex_iterator it(subject.begin(), subject.end(), re), end; it != end; ++it)\n"
-                 "            Print(*it, subject.begin());\n";
+                 "            Print(*it, subject, utf16);\n";
         if (replace)
             p +=
                 "        std::cout << \"replacement \" << Visible(std::regex_replace(subject, re, format, formatFlags))"
@@ -186,7 +203,7 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
              "re))\n"
              "                break;\n";
         if (!request.exactMode)
-            p += "            Print(m, subject.begin());\n";
+            p += "            Print(m, subject, utf16);\n";
         p += "            const auto start = static_cast<std::size_t>(m[0].first - subject.begin());\n"
              "            const auto length = static_cast<std::size_t>(m[0].length());\n";
         if (replace)

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -781,7 +782,42 @@ TEST_F(CliProcess, RuleAndReplacementOnEitherLibrary)
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
-// The emitted program, compiled and run, finds what the tool finds.
+// What the emitted program prints for a match of the tool's JSON: positions
+// and lengths in UTF-16 units, texts with all but printable ASCII as \u{HEX}.
+std::string ExpectedLines(const QJsonObject& tool)
+{
+    auto visible = [](const QString& text) {
+        std::string out;
+        for (char32_t c : text.toUcs4()) {
+            if (c >= 0x20 && c < 0x7F && c != '\\') {
+                out += static_cast<char>(c);
+            } else {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "\\u{%X}", static_cast<unsigned>(c));
+                out += hex;
+            }
+        }
+        return out;
+    };
+    auto span = [&](const QJsonValue& v) {
+        return std::to_string(v["position"].toInt()) + " " + std::to_string(v["length"].toInt()) + " " +
+               visible(v["text"].toString());
+    };
+    std::string lines;
+    for (const QJsonValue& m : tool["matches"].toArray()) {
+        lines += "match " + span(m) + "\n";
+        int number = 0;
+        for (const QJsonValue& g : m["groups"].toArray())
+            lines += "  group " + std::to_string(++number) + " " +
+                     (g["matched"].toBool() ? span(g) : std::string("not matched")) + "\n";
+    }
+    if (tool.contains("replacement"))
+        lines += "replacement " + visible(tool["replacement"].toString()) + "\n";
+    return lines;
+}
+
+// The emitted program, compiled by either library's compiler and run, prints
+// what the tool finds on that library.
 TEST_F(CliProcess, EmitCppReproducesTheRun)
 {
     if (std::system("command -v g++ >/dev/null 2>&1") != 0)
@@ -793,45 +829,51 @@ TEST_F(CliProcess, EmitCppReproducesTheRun)
         {"--icase", "--grammar", "BRE", "\\(A\\)B*", "xabbAb"},
         {"\"\\)\"|x*", "\")\"ab"},                     // the raw literal needs a delimiter
         {"--crlf", "\\b\\w|$", "hello\nw\xC3\xB6rld"}, // CR LF and a non-ASCII letter
+        {"(.)b|c", "x\xF0\x9F\x98\x80"
+                   "b\xF0\x9F\x98\x80"
+                   "ab c"}, // after a character beyond the BMP, which counts two
+        {"--grammar", "ERE", ".*(cat|concatenate)", "WXconcatenateYZ"}, // the two libraries differ
         {"--replace", "<$&>", "x*", "ab"},
         {"--rule", "fresh-start", "--replace", "<$&>", "x*", "ab"},
         {"--replace", "[&\\1]", "--format-sed", "--first-only", "(\\w)", "ab"},
         {"--ignore-whitespace", "--replace", "$1", "--no-copy", "( a ) | b", "\tab\x01"},
     };
-    std::string script;
+    struct Build {
+        std::string name, compiler;
+        Args engine;
+    };
+    std::vector<Build> builds{{"libstdc++", "g++ -std=c++17 -Wall -Wextra -Werror", {}}};
+    if (std::system("command -v clang++ >/dev/null 2>&1") == 0)
+        builds.push_back({"libc++", "clang++ -std=c++17 -stdlib=libc++ -Wall -Wextra -Werror", {"--engine", "libc++"}});
+    else
+        std::cerr << "clang++ is missing: only the libstdc++ build is checked\n";
+
+    // Every program is compiled and run at once, two at a time per core.
+    std::string commands;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         Args args{"--emit-cpp"};
         args.insert(args.end(), cases[i].begin(), cases[i].end());
         CliRun emitted = Run(args);
         ASSERT_EQ(emitted.status, 0) << emitted.err;
-        std::string base = (m_dir / ("case" + std::to_string(i))).string();
         WriteFile("case" + std::to_string(i) + ".cpp", emitted.out);
-        script += "(g++ -std=c++17 -Wall -Wextra -Werror " + base + ".cpp -o " + base + " > " + base + ".log 2>&1 && " +
-                  base + " > " + base + ".out) & ";
+        for (std::size_t b = 0; b < builds.size(); ++b) {
+            const std::string source = (m_dir / ("case" + std::to_string(i) + ".cpp")).string();
+            const std::string base = (m_dir / ("case" + std::to_string(i) + "-" + builds[b].name)).string();
+            commands += builds[b].compiler + " " + source + " -o " + base + " > " + base + ".log 2>&1 && " + base +
+                        " > " + base + ".out\n";
+        }
     }
-    ASSERT_NE(std::system((script + "wait").c_str()), -1);
+    WriteFile("compile.txt", commands);
+    const std::string run = "xargs -P 4 -d '\\n' -I{} sh -c '{}' < " + (m_dir / "compile.txt").string();
+    ASSERT_NE(std::system(run.c_str()), -1);
 
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::string base = (m_dir / ("case" + std::to_string(i))).string();
-        SCOPED_TRACE(ReadFile(base + ".cpp"));
-        EXPECT_EQ(ReadFile(base + ".log"), "");
-        SpanList spans;
-        std::string replacement, line;
-        std::istringstream printed(ReadFile(base + ".out"));
-        while (std::getline(printed, line)) {
-            int position = 0, length = 0;
-            if (std::sscanf(line.c_str(), "match %d %d", &position, &length) == 2)
-                spans.emplace_back(position, length);
-            else if (line.starts_with("replacement "))
-                replacement = line.substr(12);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const Build& build : builds) {
+            const std::string base = (m_dir / ("case" + std::to_string(i) + "-" + build.name)).string();
+            SCOPED_TRACE(build.name + ":\n" + ReadFile(m_dir / ("case" + std::to_string(i) + ".cpp")));
+            EXPECT_EQ(ReadFile(base + ".log"), "");
+            Args args = build.engine;
+            args.insert(args.end(), cases[i].begin(), cases[i].end());
+            EXPECT_EQ(ReadFile(base + ".out"), ExpectedLines(Json(args)));
         }
-        QJsonObject tool = Json(cases[i]);
-        SpanList expected;
-        for (const QJsonValue& m : tool["matches"].toArray())
-            expected.emplace_back(m["position"].toInt(), m["length"].toInt());
-        EXPECT_EQ(spans, expected);
-        if (tool.contains("replacement")) {
-            EXPECT_EQ(replacement, tool["replacement"].toString().toStdString());
-        }
-    }
 }
