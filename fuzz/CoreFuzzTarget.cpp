@@ -114,6 +114,14 @@ void CheckSlice(const std::u16string& subject, int32_t position, std::u16string_
         CHECK(x == 0 || x >= subject.size() || !(IsHigh(subject[x - 1]) && IsLow(subject[x])));
 }
 
+// A text record stands for the subject's slice at its position, whole.
+void CheckText(const MatchResultStore& s, int32_t position, StoredText text)
+{
+    CHECK(text.offset == position && text.length >= 0);
+    CheckSlice(s.m_lastSubject, position, s.Text(text));
+    CHECK(static_cast<int32_t>(s.Text(text).size()) == text.length);
+}
+
 void CheckRecord(const MatchResultStore& s, bool freshStart)
 {
     const std::size_t n = s.m_matchTexts.size();
@@ -121,7 +129,7 @@ void CheckRecord(const MatchResultStore& s, bool freshStart)
           s.m_groupMatched.size() == n);
     const std::u16string& subject = s.m_lastSubject;
     for (std::size_t k = 0; k < n; ++k) {
-        CheckSlice(subject, s.m_matchPositions[k], s.m_matchTexts[k]);
+        CheckText(s, s.m_matchPositions[k], s.m_matchTexts[k]);
         const std::size_t groups = s.m_groupTexts[k].size();
         // One expression, so one number of groups for every match.
         CHECK(groups == s.m_groupTexts[0].size());
@@ -130,9 +138,10 @@ void CheckRecord(const MatchResultStore& s, bool freshStart)
             const int32_t matched = s.m_groupMatched[k][i];
             CHECK(matched == 0 || matched == 1);
             if (matched != 0) {
-                CheckSlice(subject, s.m_groupPositions[k][i], s.m_groupTexts[k][i]);
+                CheckText(s, s.m_groupPositions[k][i], s.m_groupTexts[k][i]);
             } else {
-                CHECK(s.m_groupTexts[k][i].empty());
+                CHECK(s.m_groupTexts[k][i].length == 0 &&
+                      s.Group(static_cast<int32_t>(k), static_cast<int32_t>(i)).text.empty());
                 CHECK(s.m_groupPositions[k][i] >= 0 &&
                       s.m_groupPositions[k][i] <= static_cast<int32_t>(subject.size()));
             }

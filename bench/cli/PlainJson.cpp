@@ -1,5 +1,5 @@
-// What a developer would write by hand: read the file, run the search loop
-// with std::wregex, keep each match's offsets, print the tool's JSON. The
+// What a developer would write by hand: read the file, run
+// std::wcregex_iterator, keep each match's offsets, print the tool's JSON. The
 // CLI benchmark measures glyphwick-cli --json against this. It handles what
 // the benchmark's subject holds (text inside the Basic Multilingual Plane).
 #include <chrono>
@@ -74,23 +74,19 @@ int main(int argc, char** argv)
     expression.assign(pattern);
     std::vector<std::ptrdiff_t> offsets; // start and end of the match and of each group, -1 when a group took no part
     std::size_t stride = 0;
-    std::wcmatch results;
-    const wchar_t* begin = subject.data();
-    const wchar_t* end = begin + subject.size();
-    for (const wchar_t* from = begin; from < end;) {
-        if (!std::regex_search(from, end, results, expression))
-            break;
-        stride = 2 * results.size();
-        for (const auto& sub : results) {
-            offsets.push_back(sub.matched ? sub.first - begin : -1);
-            offsets.push_back(sub.matched ? sub.second - begin : -1);
+    for (std::wcregex_iterator it(subject.data(), subject.data() + subject.size(), expression), last; it != last;
+         ++it) {
+        stride = 2 * it->size();
+        for (const auto& sub : *it) {
+            offsets.push_back(sub.matched ? sub.first - subject.data() : -1);
+            offsets.push_back(sub.matched ? sub.second - subject.data() : -1);
         }
-        from = results[0].second + (results[0].length() == 0 ? 1 : 0);
     }
+    const wchar_t* begin = subject.data();
     double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
     std::string out =
-        R"({"engine":"libstdc++","mode":"search","grammar":"ECMAScript","ignoreCase":false,"ignoreWhitespace":false,"pattern":)";
+        R"({"engine":"libstdc++","mode":"search","grammar":"ECMAScript","ignoreCase":false,"ignoreWhitespace":false,"rule":"iterator","pattern":)";
     AppendString(out, pattern.data(), pattern.data() + pattern.size());
     out += R"(,"outcome":"completed","errorCode":null,"message":)";
     if (offsets.empty())

@@ -213,23 +213,23 @@ void ToEvaluation(const EngineReport& report, std::u16string_view subject, Evalu
     result.matchPaneText = report.message;
     store.m_exactMode = report.exactMode;
 
-    // Positions from another program are checked against the subject before they cut it.
-    auto textAt = [&](const ReportedSpan& span) {
-        if (!span.matched || span.position < 0 || span.length < 0)
-            return std::u16string();
-        return std::u16string(
-            subject.substr(std::min<std::size_t>(static_cast<std::size_t>(span.position), subject.size()),
-                           static_cast<std::size_t>(span.length)));
+    // Positions from another program are kept within the subject they cut.
+    store.m_lastSubject = subject;
+    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(subject.size(), INT32_MAX));
+    std::vector<std::int32_t> bounds;
+    auto add = [&](const ReportedSpan& span) {
+        if (!span.matched || span.position < 0 || span.length < 0) {
+            bounds.insert(bounds.end(), {-1, -1});
+            return;
+        }
+        const std::int32_t from = std::min(span.position, size);
+        bounds.insert(bounds.end(), {from, from + std::min(span.length, size - from)});
     };
     for (const ReportedMatch& match : report.matches) {
-        std::vector<std::u16string> groupTexts;
-        std::vector<std::int32_t> positions, matched;
-        for (const ReportedSpan& group : match.groups) {
-            groupTexts.push_back(textAt(group));
-            positions.push_back(group.position);
-            matched.push_back(group.matched ? 1 : 0);
-        }
-        store.AppendMatch(textAt(match.span), match.span.position, std::move(groupTexts), std::move(positions),
-                          std::move(matched));
+        bounds.clear();
+        add(match.span);
+        for (const ReportedSpan& group : match.groups)
+            add(group);
+        store.AppendMatch(subject, bounds.data(), bounds.size());
     }
 }

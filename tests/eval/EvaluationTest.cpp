@@ -81,7 +81,7 @@ TEST(Options, IgnoreCaseFoldsNonAsciiLetters)
 
     Evaluate(Search(u"[[:alpha:]]+", u"1\u00E9\u00DF2"), store);
     ASSERT_EQ(store.MatchCount(), 1);
-    EXPECT_EQ(store.m_matchTexts[0], u"\u00E9\u00DF");
+    EXPECT_EQ(store.Match(0).text, u"\u00E9\u00DF");
 }
 
 TEST(Record, ModeIsSetOnlyOnceThePatternCompiles)
@@ -117,42 +117,63 @@ TEST(Record, SearchingTwiceGivesTheSameStore)
     EXPECT_EQ(second.m_currentGroup, 0);
 }
 
-// Texts long enough to leave the strings' own buffers live in the store's
-// arena; every way of handing a record over must take the arena along, or
-// the sanitizers see the texts freed under the new owner.
-TEST(Record, TheArenaTravelsWithTheVectors)
+// The texts are read from the recorded subject. A short subject lives inside
+// the string object itself, so its characters move whenever the store does;
+// every way of handing a record over must leave the texts readable.
+TEST(Record, TextsFollowTheStoreWhereverItGoes)
 {
     const std::u16string word = u"abcdefghijklmnopqrstuvwxyz";
-    const std::u16string subject = word + u"1 " + word + u"2";
-    const std::vector<std::u16string> expected{word + u"1", word + u"2"};
-    auto fresh = [&] {
-        MatchResultStore s;
-        Evaluate(Search(u"([a-z]+)([0-9])", subject), s);
-        return s;
+    const struct {
+        std::u16string subject;
+        std::vector<std::u16string> texts; // each match, then its two groups
+    } cases[] = {
+        {u"ab1 c2", {u"ab1", u"ab", u"1", u"c2", u"c", u"2"}},
+        {word + u"1 " + word + u"2", {word + u"1", word, u"1", word + u"2", word, u"2"}},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.subject));
+        auto fresh = [&] {
+            MatchResultStore s;
+            Evaluate(Search(u"([a-z]+)([0-9])", c.subject), s);
+            return s;
+        };
+        auto expect = [&](const MatchResultStore& s, const char* how) {
+            SCOPED_TRACE(how);
+            ASSERT_EQ(s.MatchCount(), 2);
+            std::vector<std::u16string> texts;
+            for (std::int32_t m = 0; m < 2; ++m)
+                for (const StoredSpan& span : {s.Match(m), s.Group(m, 0), s.Group(m, 1)})
+                    texts.emplace_back(span.text);
+            EXPECT_EQ(texts, c.texts);
+        };
 
-    MatchResultStore a = fresh();
-    {
-        MatchResultStore b = fresh();
-        a.SwapVectors(b);
-        b.AppendMatch(subject, std::array<std::int32_t, 6>{0, 27, 0, 26, 26, 27}.data(), 6);
+        MatchResultStore moved = fresh();
+        MatchResultStore original = std::move(moved);
+        expect(original, "moved");
+        MatchResultStore copied = original;
+        original = MatchResultStore();
+        expect(copied, "copied, original gone");
+        MatchResultStore assigned;
+        assigned = std::move(copied);
+        copied = fresh(); // a moved-from store is usable again
+        expect(assigned, "move-assigned");
+        expect(copied, "refilled");
+        std::swap(assigned, original);
+        expect(original, "swapped");
+
+        // The window runs into a store of its own and takes it back afterwards.
+        MatchResultStore window = fresh();
+        MatchResultStore working = std::move(window);
+        window = MatchResultStore();
+        window.m_lastSubject = working.m_lastSubject;
+        Evaluate(Search(u"([a-z]+)([0-9])", c.subject), working);
+        window = std::move(working);
+        expect(window, "taken back by the window");
+
+        window.ClearVectors();
+        EXPECT_EQ(window.MatchCount(), 0);
+        EXPECT_EQ(window.FootprintBytes(), 0u);
     }
-    a.AppendMatch(u"z", 0, {u"z"}, {0}, {1}); // grows the vectors after their old owner is gone
-    EXPECT_EQ(a.MatchCount(), 3);
-    EXPECT_EQ(a.Group(1, 0).text, word);
-
-    MatchResultStore moved = std::move(a);
-    MatchResultStore copied = moved;
-    a = fresh(); // a moved-from store is usable again
-    moved = MatchResultStore();
-    EXPECT_EQ(MatchTexts(a), expected);
-    EXPECT_EQ(copied.MatchCount(), 3);
-    EXPECT_EQ(copied.Match(1).text, expected[1]);
-    EXPECT_EQ(copied.Group(0, 1).text, u"1");
-
-    copied.ClearVectors();
-    EXPECT_EQ(copied.MatchCount(), 0);
-    EXPECT_EQ(copied.FootprintBytes(), 0u);
 }
 
 TEST(Errors, ThreeLineTextForEveryCode)
