@@ -1,7 +1,9 @@
-// Evaluate against the plainest std::wregex search loop over the same text.
-// Prints figures and ratios; never fails.
+// The core against the plainest standard-library code over the same text:
+// Evaluate against bare std::wregex search loops, Replace against a bare
+// std::regex_replace. Prints figures and ratios; never fails.
 #include "../BenchSubject.h"
 #include "eval/Evaluation.h"
+#include "eval/Replacement.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,8 +21,8 @@ namespace {
 
 using bench::MakeSubject;
 
-// The floor with const wchar_t*; with GuardedIterator it shows what the
-// stack guard alone costs. Either way nothing is recorded beyond a count.
+// The fresh-start floor with const wchar_t*; with GuardedIterator it shows
+// what the stack guard alone costs. Nothing is recorded beyond a count.
 template <typename Iterator> std::size_t SearchLoop(const std::wstring& subject, const std::wregex& expression)
 {
     const Iterator begin(subject.data()), end(subject.data() + subject.size());
@@ -36,6 +40,15 @@ template <typename Iterator> std::size_t SearchLoop(const std::wstring& subject,
     return count;
 }
 
+// The iterator rule's floor: what a C++ program writes.
+std::size_t IteratorLoop(const std::wstring& subject, const std::wregex& expression)
+{
+    std::size_t count = 0;
+    for (std::wsregex_iterator it(subject.begin(), subject.end(), expression), last; it != last; ++it)
+        ++count;
+    return count;
+}
+
 double Milliseconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -48,41 +61,96 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Row {
-    explicit Row(const char* p) : pattern(p) {}
+template <class F> double Time(F&& f)
+{
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return Milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+std::u16string Utf16(const char* s)
+{
+    return std::u16string(s, s + std::strlen(s));
+}
+
+// Compiling is part of every side, as it is of Evaluate and Replace.
+std::wregex Compile(const std::u16string& pattern)
+{
+    std::wregex expression;
+    expression.imbue(EngineLocale());
+    expression.assign(std::wstring(pattern.begin(), pattern.end()));
+    return expression;
+}
+
+struct SearchRow {
+    explicit SearchRow(const char* p) : pattern(p) {}
     const char* pattern;
     std::size_t matches = 0;
-    std::vector<double> bare, guarded, evaluate;
+    std::vector<double> bare, iterator, guarded, evaluate;
 };
 
-void Measure(Row& row, const std::u16string& subject, const std::wstring& wideSubject, int reps)
+void Measure(SearchRow& row, const std::u16string& subject, const std::wstring& wideSubject, int reps)
 {
-    std::u16string pattern(row.pattern, row.pattern + std::strlen(row.pattern));
-    std::wstring widePattern(pattern.begin(), pattern.end());
-    EvaluationRequest request{pattern, subject, 0, false, false, false};
+    const std::u16string pattern = Utf16(row.pattern);
+    const EvaluationRequest request{pattern, subject, 0, false, false, false, SearchRule::Iterator};
     // The dialog evaluates into the same store every time.
     MatchResultStore store;
     Evaluate(request, store);
     row.matches = static_cast<std::size_t>(store.MatchCount());
 
-    // Compiling is part of every side, as it is of Evaluate.
-    auto loop = [&](auto search, std::vector<double>& times) {
-        auto start = std::chrono::steady_clock::now();
-        std::wregex expression;
-        expression.imbue(EngineLocale());
-        expression.assign(widePattern);
-        std::size_t count = search(wideSubject, expression);
-        times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    auto loop = [&](std::size_t (*search)(const std::wstring&, const std::wregex&), std::vector<double>& times) {
+        std::size_t count = 0;
+        times.push_back(Time([&] { count = search(wideSubject, Compile(pattern)); }));
         if (count != row.matches)
             std::printf("warning: %s: a loop found %zu matches, Evaluate %zu\n", row.pattern, count, row.matches);
     };
     for (int i = 0; i < reps; ++i) {
         loop(SearchLoop<const wchar_t*>, row.bare);
+        loop(IteratorLoop, row.iterator);
         loop(SearchLoop<GuardedIterator>, row.guarded);
-        auto start = std::chrono::steady_clock::now();
-        Evaluate(request, store);
-        row.evaluate.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+        row.evaluate.push_back(Time([&] { Evaluate(request, store); }));
     }
+}
+
+struct ReplaceRow {
+    ReplaceRow(const char* p, const char* f) : pattern(p), format(f) {}
+    const char* pattern;
+    const char* format;
+    std::vector<double> bare, replace;
+};
+
+void Measure(ReplaceRow& row, const std::u16string& subject, const std::wstring& wideSubject, int reps)
+{
+    const std::u16string pattern = Utf16(row.pattern);
+    const EvaluationRequest request{pattern, subject, 0, false, false, false, SearchRule::Iterator};
+    const ReplaceRequest replace{Utf16(row.format)};
+    const std::wstring format(replace.format.begin(), replace.format.end());
+    std::wstring bareText;
+    ReplaceResult result;
+    for (int i = 0; i < reps; ++i) {
+        row.bare.push_back(Time([&] { bareText = std::regex_replace(wideSubject, Compile(pattern), format); }));
+        row.replace.push_back(Time([&] { result = Replace(request, replace); }));
+    }
+    if (result.text != std::u16string(bareText.begin(), bareText.end()))
+        std::printf("warning: %s -> %s: Replace and regex_replace differ\n", row.pattern, row.format);
+}
+
+const char* Verdict(double ratio, double goal)
+{
+    return ratio <= goal ? "met" : "over";
+}
+
+void PrintRuns(const char* name, const std::vector<std::vector<double>*>& sides)
+{
+    std::printf("%-10s", name);
+    for (std::size_t i = 0; i < sides.front()->size(); ++i) {
+        const char* separator = "  ";
+        for (const std::vector<double>* side : sides) {
+            std::printf("%s%.0f", separator, (*side)[i]);
+            separator = "/";
+        }
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -96,25 +164,40 @@ int main(int argc, char** argv)
     std::printf("subject: %zu UTF-16 units, %ld CR LF lines; %d interleaved runs each, median shown\n\n",
                 subject.size(), static_cast<long>(lines), reps);
 
-    Row rows[] = {Row(R"(\w+)"), Row(R"((\w)(\w*))")};
-    for (Row& row : rows)
+    SearchRow rows[] = {SearchRow(R"(\w+)"), SearchRow(R"((\w)(\w*))")};
+    ReplaceRow replaceRows[] = {ReplaceRow(R"(\w+)", "<$&>"), ReplaceRow(R"((\w)(\w*))", "$2$1")};
+    for (SearchRow& row : rows)
+        Measure(row, subject, wideSubject, reps);
+    for (ReplaceRow& row : replaceRows)
         Measure(row, subject, wideSubject, reps);
 
-    std::printf("%-10s %7s  %14s  %14s  %14s  %8s  %8s  %s\n", "pattern", "matches", "bare loop ms", "guarded ms",
-                "Evaluate ms", "guarded", "Evaluate", "goal");
-    for (const Row& row : rows) {
-        double bare = Median(row.bare), guarded = Median(row.guarded), evaluate = Median(row.evaluate);
-        std::printf("%-10s %7zu  %14.1f  %14.1f  %14.1f  %7.3fx  %7.3fx  %s\n", row.pattern, row.matches, bare, guarded,
-                    evaluate, guarded / bare, evaluate / bare,
-                    evaluate <= 1.10 * bare ? "met (<= 1.10x)" : "over (> 1.10x)");
+    std::printf("Evaluate (iterator rule, recording every match and group) against bare loops that only count\n");
+    std::printf("%-10s %7s  %9s  %9s  %9s  %9s  %8s  %8s  %8s\n", "pattern", "matches", "loop ms", "iter ms",
+                "guard ms", "Eval ms", "guarded", "/loop", "/iter");
+    for (const SearchRow& row : rows) {
+        const double bare = Median(row.bare), iterator = Median(row.iterator), guarded = Median(row.guarded),
+                     evaluate = Median(row.evaluate);
+        std::printf("%-10s %7zu  %9.1f  %9.1f  %9.1f  %9.1f  %7.3fx  %7.3fx  %7.3fx  /loop<=1.10 %s, /iter<=1.15 %s, "
+                    "/iter<=1.10 %s\n",
+                    row.pattern, row.matches, bare, iterator, guarded, evaluate, guarded / bare, evaluate / bare,
+                    evaluate / iterator, Verdict(evaluate / bare, 1.10), Verdict(evaluate / iterator, 1.15),
+                    Verdict(evaluate / iterator, 1.10));
     }
-    std::printf("\n(ratios are to the bare loop; 'guarded' is the same loop on GuardedIterator)\n"
-                "\nevery run in ms, bare / guarded / Evaluate:\n");
-    for (const Row& row : rows) {
-        std::printf("%-10s", row.pattern);
-        for (std::size_t i = 0; i < row.bare.size(); ++i)
-            std::printf("  %.0f/%.0f/%.0f", row.bare[i], row.guarded[i], row.evaluate[i]);
-        std::printf("\n");
+    std::printf("(loop: regex_search from each match's end on const wchar_t*; iter: std::wsregex_iterator;\n"
+                " guarded: the loop on GuardedIterator, what the stack guard alone costs)\n\n");
+
+    std::printf("Replace (iterator rule, UTF-16 in and out) against a bare std::regex_replace on std::wstring\n");
+    std::printf("%-10s %-6s  %12s  %12s  %8s\n", "pattern", "format", "bare ms", "Replace ms", "ratio");
+    for (const ReplaceRow& row : replaceRows) {
+        const double bare = Median(row.bare), replace = Median(row.replace);
+        std::printf("%-10s %-6s  %12.1f  %12.1f  %7.3fx  %s (<= 1.20x)\n", row.pattern, row.format, bare, replace,
+                    replace / bare, Verdict(replace / bare, 1.20));
     }
+
+    std::printf("\nevery run in ms, loop/iter/guarded/Evaluate, then bare/Replace:\n");
+    for (SearchRow& row : rows)
+        PrintRuns(row.pattern, {&row.bare, &row.iterator, &row.guarded, &row.evaluate});
+    for (ReplaceRow& row : replaceRows)
+        PrintRuns(row.pattern, {&row.bare, &row.replace});
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "Output.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,12 @@ void OccupyClosedStandardStreams()
 int main(int argc, char** argv)
 {
     OccupyClosedStandardStreams();
+#ifdef M_ARENA_MAX
+    // One malloc arena. Out of memory, glibc would otherwise try to give the
+    // engine's thread an arena of its own at every allocation and fall back
+    // to a system call each time: the run would crawl instead of failing.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     int status = kExitTrouble;
     std::string err;
     {

@@ -86,6 +86,8 @@ public:
             [&] {
                 try {
                     CompileAndSearch();
+                } catch (const MatchFeed::Abandoned&) {
+                    // Recording failed, and its error is the run's.
                 } catch (...) {
                     m_feed.Finish();
                     throw;
@@ -94,7 +96,13 @@ public:
             },
             [&] {
                 previous.ClearVectors();
-                RecordAll(store);
+                try {
+                    RecordAll(store);
+                } catch (...) {
+                    // A search that nobody records would only hold on to memory and time.
+                    m_feed.Abandon();
+                    throw;
+                }
             });
         // A cancel that came after the search, while matches were still
         // being recorded, left the store short: the run counts as cancelled.

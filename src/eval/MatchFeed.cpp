@@ -2,6 +2,8 @@
 
 #include "WideText.h"
 
+#include <exception>
+
 void MatchFeed::Add(const GuardedMatch& results, const WideText& wide)
 {
     const wchar_t* origin = wide.Wide().data();
@@ -14,16 +16,28 @@ void MatchFeed::Add(const GuardedMatch& results, const WideText& wide)
         m_filling.push_back(sub.matched ? at(sub.first) : -1);
         m_filling.push_back(sub.matched ? at(sub.second) : -1);
     }
-    if (m_filling.size() >= kMatchesPerChunk * m_stride)
+    if (m_filling.size() >= kMatchesPerChunk * m_stride) {
+        if (m_abandoned.load(std::memory_order_relaxed))
+            throw Abandoned();
         Publish();
+    }
 }
 
 void MatchFeed::Finish()
 {
-    Publish();
-    std::lock_guard lock(m_mutex);
-    m_finished = true;
-    m_ready.notify_one();
+    std::exception_ptr failed;
+    try {
+        Publish();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_ready.notify_one();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 void MatchFeed::Publish()

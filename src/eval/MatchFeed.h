@@ -2,6 +2,7 @@
 
 #include "GuardedEngine.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,9 +17,15 @@ class WideText;
 // of every capture group, -1 for a group that took no part.
 class MatchFeed {
 public:
+    // Thrown to the engine by Add() once the recording side has given up.
+    struct Abandoned {};
+
     // Engine side.
     void Add(const GuardedMatch& results, const WideText& wide);
+    // Also when the engine failed: the recording side stops waiting.
     void Finish();
+    // Recording side, when it cannot go on: the engine stops at its next chunk.
+    void Abandon() { m_abandoned.store(true, std::memory_order_relaxed); }
 
     // Recording side: hands each match to record(offsets, count) until the
     // engine has finished.
@@ -40,6 +47,7 @@ private:
     std::condition_variable m_ready;
     std::deque<std::vector<std::int32_t>> m_chunks;
     bool m_finished = false;
+    std::atomic<bool> m_abandoned{false};
     std::vector<std::int32_t> m_filling; // engine side only
     std::size_t m_chunkCount = 0;        // engine side only
     std::size_t m_stride = 2;            // set once, by the first match: the same for a whole run
