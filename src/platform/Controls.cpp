@@ -99,11 +99,60 @@ QListWidget* CListBox::list() const
     return qobject_cast<QListWidget*>(m_widget.data());
 }
 
+namespace {
+
+// Laying out a line of millions of characters takes minutes and gigabytes;
+// nobody reads past the first few hundred anyway.
+constexpr qsizetype kShownLength = 500;
+constexpr qsizetype kTipLength = 2000;
+
+class RowWithoutCopy : public QListWidgetItem {
+public:
+    explicit RowWithoutCopy(std::shared_ptr<const CListBox::RowText> rowText)
+        : QListWidgetItem(nullptr, UserType), m_rowText(std::move(rowText))
+    {}
+    QVariant data(int role) const override
+    {
+        QListWidget* list = listWidget();
+        if (!list ||
+            (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != Qt::UserRole))
+            return QListWidgetItem::data(role);
+        const int row = list->row(this);
+        // The whole entry, as for rows added with AddString; only when asked.
+        if (role == Qt::UserRole)
+            return ToQString((*m_rowText)(row, std::u16string::npos));
+        if (role == Qt::ToolTipRole) {
+            const QString tip = ToQString((*m_rowText)(row, std::size_t(kTipLength)));
+            return tip.size() > 80 ? tip : QString();
+        }
+        // Asked for on every paint: decoded once.
+        if (m_shown.isNull())
+            m_shown = CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(kShownLength) + 1)));
+        return m_shown;
+    }
+
+private:
+    std::shared_ptr<const CListBox::RowText> m_rowText;
+    mutable QString m_shown;
+};
+
+} // namespace
+
+void CListBox::SetRowText(RowText rowText)
+{
+    m_rowText = std::make_shared<const RowText>(std::move(rowText));
+}
+
+void CListBox::AddRows(int count)
+{
+    if (!list() || !m_rowText)
+        return;
+    for (int i = 0; i < count; ++i)
+        list()->addItem(new RowWithoutCopy(m_rowText));
+}
+
 QString CListBox::DisplayText(const QString& entry)
 {
-    // Laying out a line of millions of characters takes minutes and
-    // gigabytes; nobody reads past the first few hundred anyway.
-    constexpr qsizetype kShownLength = 500;
     QString shown = entry;
     if (entry.size() > kShownLength) {
         const qsizetype cut = entry.at(kShownLength - 1).isHighSurrogate() ? kShownLength - 1 : kShownLength;
@@ -123,7 +172,7 @@ int CListBox::AddString(const std::u16string& text)
     QString entry = ToQString(text);
     auto* item = new QListWidgetItem(DisplayText(entry));
     item->setData(Qt::UserRole, entry);
-    item->setToolTip(entry.size() > 80 ? entry.left(2000) : QString());
+    item->setToolTip(entry.size() > 80 ? entry.left(kTipLength) : QString());
     list()->addItem(item);
     return list()->count() - 1;
 }
@@ -144,6 +193,8 @@ int CListBox::GetCurSel() const
 std::u16string CListBox::GetText(int index) const
 {
     QListWidgetItem* item = list() ? list()->item(index) : nullptr;
+    if (item && item->type() == QListWidgetItem::UserType)
+        return (*m_rowText)(index, std::u16string::npos);
     return item ? ToU16(item->data(Qt::UserRole).toString()) : std::u16string();
 }
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,10 +68,18 @@ public:
     void DeleteString(int index);
     void ResetContent();
 
+    // Rows that hold no copy of their entry: the list asks rowText for a
+    // row's first maxLength code units when it shows the row, and for the
+    // whole entry only in GetText. For entries too long, or too many, to copy.
+    using RowText = std::function<std::u16string(int row, std::size_t maxLength)>;
+    void SetRowText(RowText rowText);
+    void AddRows(int count);
+
     static QString DisplayText(const QString& entry);
 
 private:
     QListWidget* list() const;
+    std::shared_ptr<const RowText> m_rowText;
 };
 
 class CComboBox : public CWnd {

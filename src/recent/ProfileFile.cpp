@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +13,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,24 +42,70 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-using ByteSet = std::array<bool, 256>;
+// Bytes that end a plain run: a few ASCII characters, and optionally every
+// control character and every byte of a multi-byte UTF-8 sequence.
+struct Specials {
+    std::array<bool, 256> table{};
+    std::array<char, 8> bytes{};
+    int count = 0;
+    bool controlsAndHigh = false;
+};
 
-constexpr ByteSet MakeSet(std::string_view bytes)
+constexpr Specials MakeSpecials(std::string_view bytes, bool controlsAndHigh = false)
 {
-    ByteSet set{};
-    for (char c : bytes)
-        set[static_cast<unsigned char>(c)] = true;
+    Specials set;
+    for (char c : bytes) {
+        set.table[static_cast<unsigned char>(c)] = true;
+        set.bytes[std::size_t(set.count++)] = c;
+    }
+    set.controlsAndHigh = controlsAndHigh;
+    if (controlsAndHigh)
+        for (int b = 0; b < 256; ++b)
+            if (b < 0x20 || b >= 0x80)
+                set.table[std::size_t(b)] = true;
     return set;
 }
 
-constexpr ByteSet kLineSpecials = MakeSet("=\n\r\\\";");
-constexpr ByteSet kValueSpecials = MakeSet("\\\",");
+constexpr Specials kLineSpecials = MakeSpecials("=\n\r\\\";");
+constexpr Specials kValueSpecials = MakeSpecials("\\\",");
+// Whatever makes a stretch of a value more than bytes to copy.
+constexpr Specials kStretchSpecials = MakeSpecials("\\\",;=", true);
 
-std::size_t SkipPlain(std::string_view data, std::size_t i, const ByteSet& specials)
+#if defined(__SSE2__)
+template <const Specials& S> inline __m128i Hits(__m128i v)
+{
+    // Signed, so both the controls and the bytes from 0x80 up are below a space.
+    __m128i hit = S.controlsAndHigh ? _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)) : _mm_setzero_si128();
+    [&]<std::size_t... k>(std::index_sequence<k...>)
+    {
+        ((hit = k < std::size_t(S.count) ? _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(S.bytes[k]))) : hit), ...);
+    }
+    (std::make_index_sequence<8>());
+    return hit;
+}
+#endif
+
+// Values can be hundreds of megabytes: this runs at memory speed.
+template <const Specials& S> std::size_t SkipPlain(std::string_view data, std::size_t i)
 {
     const char* p = data.data();
     const std::size_t n = data.size();
-    while (i < n && !specials[static_cast<unsigned char>(p[i])])
+#if defined(__SSE2__)
+    auto load = [p](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+    while (i + 64 <= n) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(Hits<S>(load(i)), Hits<S>(load(i + 16))),
+                                         _mm_or_si128(Hits<S>(load(i + 32)), Hits<S>(load(i + 48))));
+        if (_mm_movemask_epi8(any))
+            break;
+        i += 64;
+    }
+    while (i + 16 <= n) {
+        if (const int mask = _mm_movemask_epi8(Hits<S>(load(i))))
+            return i + std::size_t(__builtin_ctz(unsigned(mask)));
+        i += 16;
+    }
+#endif
+    while (i < n && !S.table[static_cast<unsigned char>(p[i])])
         ++i;
     return i;
 }
@@ -73,7 +124,7 @@ bool ReadIniLine(std::string_view data, std::size_t& pos, std::string_view& line
     std::size_t i = start;
     while (i < size) {
         // Values can be hundreds of megabytes: skip the plain run in one go.
-        i = SkipPlain(data, i, kLineSpecials);
+        i = SkipPlain<kLineSpecials>(data, i);
         if (i >= size)
             break;
         const char c = data[i++];
@@ -123,6 +174,33 @@ done:
     return !line.empty();
 }
 
+// The length of the valid UTF-8 sequence at in[i] and its code point, or 0
+// when none starts there.
+int Utf8Sequence(std::string_view in, std::size_t i, char32_t& cp)
+{
+    const auto b = static_cast<unsigned char>(in[i]);
+    int length = 0;
+    char32_t min = 0;
+    if ((b & 0xE0) == 0xC0) {
+        length = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4, cp = b & 0x07, min = 0x10000;
+    }
+    if (length == 0 || i + std::size_t(length) > in.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(in[i + std::size_t(k)]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 void AppendUtf8(std::u16string& out, std::string_view in)
 {
     std::size_t i = 0;
@@ -139,24 +217,9 @@ void AppendUtf8(std::u16string& out, std::string_view in)
             i = ascii;
             continue;
         }
-        const auto b = static_cast<unsigned char>(in[i]);
-        int length = 0;
         char32_t cp = 0;
-        char32_t min = 0;
-        if ((b & 0xE0) == 0xC0) {
-            length = 2, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4, cp = b & 0x07, min = 0x10000;
-        }
-        bool valid = length > 0 && i + length <= n;
-        for (int k = 1; valid && k < length; ++k) {
-            const auto c = static_cast<unsigned char>(in[i + k]);
-            valid = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!valid || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        const int length = Utf8Sequence(in, i, cp);
+        if (length == 0) {
             out += u'\uFFFD';
             ++i;
             continue;
@@ -303,8 +366,50 @@ private:
     bool m_held = false;
 };
 
+// Writes every byte or says why not.
+class CheckedWriter {
+public:
+    explicit CheckedWriter(int fd) : m_fd(fd) { m_buffer.reserve(kBuffer); }
+    bool Write(std::string_view bytes)
+    {
+        // Small pieces are gathered; big ones go straight from where they are.
+        if (m_buffer.size() + bytes.size() <= kBuffer) {
+            m_buffer += bytes;
+            return true;
+        }
+        return Flush() && WriteAll(bytes);
+    }
+    bool Flush()
+    {
+        const bool ok = WriteAll(m_buffer);
+        m_buffer.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t kBuffer = std::size_t(1) << 20;
+    bool WriteAll(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t chunk = std::min<std::size_t>(bytes.size(), std::size_t(1) << 30);
+            const ssize_t n = ::write(m_fd, bytes.data(), chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            bytes.remove_prefix(std::size_t(n));
+        }
+        return true;
+    }
+    int m_fd;
+    std::string m_buffer;
+};
+
 // Empty when written; else what went wrong.
-std::string WriteReplacing(const std::string& target, const std::string& bytes)
+std::string WriteReplacing(const std::string& target, const std::vector<std::string_view>& pieces)
 {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -328,19 +433,12 @@ std::string WriteReplacing(const std::string& target, const std::string& bytes)
         mode = 0666 & ~mask;
     }
     ::fchmod(fd, mode);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t(1) << 30);
-        const ssize_t n = ::write(fd, bytes.data() + done, chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
+    CheckedWriter writer(fd);
+    for (std::string_view piece : pieces)
+        if (!writer.Write(piece))
             return fail("cannot write");
-        }
-        done += std::size_t(n);
-    }
+    if (!writer.Flush())
+        return fail("cannot write");
     if (::fsync(fd) != 0)
         return fail("cannot sync");
     if (::close(fd) != 0) {
@@ -365,9 +463,22 @@ std::string WriteReplacing(const std::string& target, const std::string& bytes)
 
 ProfileValues ProfileValues::Parse(std::string text)
 {
+    auto keep = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view = *keep;
+    return Parse(std::move(keep), view);
+}
+
+ProfileValues ProfileValues::Reparse() const
+{
+    return m_keep ? Parse(m_keep, m_text) : ProfileValues();
+}
+
+ProfileValues ProfileValues::Parse(std::shared_ptr<const void> keep, std::string_view text)
+{
     ProfileValues values;
-    values.m_text = std::make_unique<std::string>(std::move(text));
-    std::string_view data = *values.m_text;
+    values.m_keep = std::move(keep);
+    values.m_text = text;
+    std::string_view data = text;
     if (data.substr(0, 3) == "\xEF\xBB\xBF")
         data.remove_prefix(3);
     values.m_sections.push_back({});
@@ -383,7 +494,7 @@ ProfileValues ProfileValues::Parse(std::string text)
         }
         if (equals == std::string_view::npos)
             continue; // a comment, or junk the settings class skips too
-        values.m_sections.back().lines.push_back({Trim(line.substr(0, equals)), line.substr(equals + 1)});
+        values.m_sections.back().lines.push_back({Trim(line.substr(0, equals)), line.substr(equals + 1), {}});
     }
     return values;
 }
@@ -413,10 +524,39 @@ std::string_view ProfileValues::Own(std::string text)
 
 std::optional<std::u16string> ProfileValues::Get(std::string_view section, std::string_view key) const
 {
+    const std::optional<Stored> stored = GetStored(section, key);
+    if (!stored)
+        return std::nullopt;
+    return UnescapeIniValue(stored->raw);
+}
+
+std::optional<ProfileValues::Stored> ProfileValues::GetStored(std::string_view section, std::string_view key) const
+{
     const Line* line = Find(section, key);
     if (!line)
         return std::nullopt;
-    return UnescapeIniValue(line->value);
+    if (!line->pieces) {
+        const std::string_view file = m_text;
+        if (m_keep && line->value.data() >= file.data() &&
+            line->value.data() + line->value.size() <= file.data() + file.size())
+            return Stored{line->value, m_keep};
+        auto copy = std::make_shared<const std::string>(line->value);
+        return Stored{*copy, copy};
+    }
+    std::string joined;
+    for (std::string_view piece : *line->pieces)
+        joined += piece;
+    auto copy = std::make_shared<const std::string>(std::move(joined));
+    return Stored{*copy, copy};
+}
+
+void ProfileValues::SetPieces(std::string_view section, std::string_view key, std::vector<std::string_view> pieces,
+                              std::shared_ptr<const void> keep)
+{
+    Set(section, key, u"");
+    Line* line = Find(section, key);
+    line->pieces = std::make_shared<const std::vector<std::string_view>>(std::move(pieces));
+    m_kept.push_back(std::move(keep));
 }
 
 void ProfileValues::Set(std::string_view section, std::string_view key, std::u16string_view value)
@@ -424,6 +564,7 @@ void ProfileValues::Set(std::string_view section, std::string_view key, std::u16
     const std::string_view escaped = Own(EscapeIniValue(value));
     if (Line* line = Find(section, key)) {
         line->value = escaped;
+        line->pieces.reset();
         return;
     }
     auto s = std::find_if(m_sections.rbegin(), m_sections.rend(), [&](const Section& s) { return s.name == section; });
@@ -431,7 +572,7 @@ void ProfileValues::Set(std::string_view section, std::string_view key, std::u16
         m_sections.push_back({Own(std::string(section)), {}});
         s = m_sections.rbegin();
     }
-    s->lines.push_back({Own(std::string(key)), escaped});
+    s->lines.push_back({Own(std::string(key)), escaped, {}});
 }
 
 void ProfileValues::Remove(std::string_view section, std::string_view key)
@@ -452,45 +593,41 @@ std::vector<std::string> ProfileValues::Keys(std::string_view section) const
     return keys;
 }
 
-std::string ProfileValues::Serialise() const
+std::vector<std::string_view> ProfileValues::Pieces() const
 {
-    std::size_t size = 0;
-    for (const Section& s : m_sections)
-        for (const Line& l : s.lines)
-            size += l.key.size() + l.value.size() + 2;
-    std::string out;
-    out.reserve(size + 64 * m_sections.size());
+    std::vector<std::string_view> out;
     bool first = true;
     for (const Section& s : m_sections) {
         if (s.lines.empty())
             continue;
         if (!first)
-            out += '\n';
+            out.emplace_back("\n");
         first = false;
         // The lines before any header belong to the general section.
-        if (!s.name.empty()) {
-            out += '[';
-            out += s.name;
-            out += "]\n";
-        }
+        if (!s.name.empty())
+            out.insert(out.end(), {"[", s.name, "]\n"});
         for (const Line& l : s.lines) {
-            out += l.key;
-            out += '=';
-            out += l.value;
-            out += '\n';
+            out.insert(out.end(), {l.key, "="});
+            if (l.pieces)
+                out.insert(out.end(), l.pieces->begin(), l.pieces->end());
+            else
+                out.push_back(l.value);
+            out.emplace_back("\n");
         }
     }
     return out;
 }
 
-std::string EscapeIniValue(std::u16string_view value)
+std::string ProfileValues::Serialise() const
 {
     std::string out;
-    out.reserve(value.size() + value.size() / 8 + 4);
-    // A leading '@' marks a typed value; a text that starts with one gets another.
-    if (!value.empty() && value.front() == u'@')
-        out += '@';
-    bool needsQuotes = false;
+    for (std::string_view piece : Pieces())
+        out += piece;
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::u16string_view value, bool& needsQuotes)
+{
     bool escapeNextIfDigit = false;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (!escapeNextIfDigit) {
@@ -572,23 +709,36 @@ std::string EscapeIniValue(std::u16string_view value)
             }
         }
     }
+}
+
+std::string EscapeIniValue(std::u16string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + value.size() / 8 + 4);
+    // A leading '@' marks a typed value; a text that starts with one gets another.
+    if (!value.empty() && value.front() == u'@')
+        out += '@';
+    bool needsQuotes = false;
+    AppendEscaped(out, value, needsQuotes);
     if (needsQuotes || (!out.empty() && (out.front() == ' ' || out.back() == ' ')))
         out = '"' + out + '"';
     return out;
 }
 
-std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
+namespace {
+
+std::size_t SkipBlanks(std::string_view raw, std::size_t i)
 {
-    std::u16string out;
-    out.reserve(raw.size());
-    bool inQuotes = false;
-    bool quoted = false;
-    std::size_t i = 0;
-    std::size_t chopLimit = 0;
-    auto skipSpaces = [&] {
-        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
-            ++i;
-    };
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
+        ++i;
+    return i;
+}
+
+// Reads the escape whose letter is at raw[i]; sets unit to the code unit it
+// stands for, if any. Returns where reading goes on.
+std::size_t ReadEscape(std::string_view raw, std::size_t i, std::optional<char16_t>& unit)
+{
+    unit.reset();
     auto readNumber = [&](int base, char16_t value) {
         for (; i < raw.size(); ++i) {
             const char c = raw[i];
@@ -603,72 +753,96 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
                 break;
             value = char16_t(value * base + digit);
         }
-        out += value;
+        unit = value;
     };
-    skipSpaces();
-    while (i < raw.size()) {
+    const char e = raw[i++];
+    // The C escapes of control characters.
+    constexpr std::string_view kLetters = "abfnrtv";
+    constexpr std::u16string_view kControls = u"\a\b\f\n\r\t\v";
+    if (const std::size_t at = kLetters.find(e); at != std::string_view::npos) {
+        unit = kControls[at];
+        return i;
+    }
+    switch (e) {
+    case '"':
+    case '?':
+    case '\'':
+    case '\\':
+        unit = char16_t(e);
+        break;
+    case 'x':
+        if (i < raw.size() && IsHexDigit(char16_t(raw[i])))
+            readNumber(16, 0);
+        break;
+    default:
+        if (e >= '0' && e <= '7')
+            readNumber(8, char16_t(e - '0'));
+        else if ((e == '\n' || e == '\r') && i < raw.size() && (raw[i] == '\n' || raw[i] == '\r') && raw[i] != e)
+            ++i; // a line continuation
+        break;
+    }
+    return i;
+}
+
+// Appends the UTF-8 in plain, but only until out holds limit code units.
+void AppendUtf8Until(std::u16string& out, std::string_view plain, std::size_t limit)
+{
+    while (!plain.empty() && out.size() < limit) {
+        // Every byte makes at most one code unit; never cut a sequence.
+        std::size_t take = std::min(plain.size(), limit - out.size());
+        while (take < plain.size() && take > 0 && (static_cast<unsigned char>(plain[take]) & 0xC0) == 0x80)
+            --take;
+        if (take == 0)
+            take = std::min<std::size_t>(plain.size(), 4);
+        AppendUtf8(out, plain.substr(0, take));
+        plain.remove_prefix(take);
+    }
+}
+
+} // namespace
+
+bool UnescapeStretch(std::string_view raw, UnescapeState& state, std::u16string& out, std::size_t limit)
+{
+    std::size_t i = 0;
+    while (i < raw.size() && out.size() < limit) {
         const char c = raw[i];
         if (c == '\\') {
             if (++i >= raw.size())
                 break;
-            const char e = raw[i++];
-            switch (e) {
-            case 'a':
-                out += u'\a';
-                break;
-            case 'b':
-                out += u'\b';
-                break;
-            case 'f':
-                out += u'\f';
-                break;
-            case 'n':
-                out += u'\n';
-                break;
-            case 'r':
-                out += u'\r';
-                break;
-            case 't':
-                out += u'\t';
-                break;
-            case 'v':
-                out += u'\v';
-                break;
-            case '"':
-            case '?':
-            case '\'':
-            case '\\':
-                out += char16_t(e);
-                break;
-            case 'x':
-                if (i < raw.size() && IsHexDigit(char16_t(raw[i])))
-                    readNumber(16, 0);
-                break;
-            default:
-                if (e >= '0' && e <= '7')
-                    readNumber(8, char16_t(e - '0'));
-                else if ((e == '\n' || e == '\r') && i < raw.size() && (raw[i] == '\n' || raw[i] == '\r') &&
-                         raw[i] != e)
-                    ++i; // a line continuation
-                break;
-            }
-            chopLimit = out.size();
+            std::optional<char16_t> unit;
+            i = ReadEscape(raw, i, unit);
+            if (unit)
+                out += *unit;
+            state.chopLimit = out.size();
         } else if (c == '"') {
             ++i;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes)
-                skipSpaces();
-        } else if (c == ',' && !inQuotes) {
-            return std::nullopt; // a list
+            state.quoted = true;
+            state.inQuotes = !state.inQuotes;
+            if (!state.inQuotes)
+                i = SkipBlanks(raw, i);
+        } else if (c == ',' && !state.inQuotes) {
+            return false; // a list
         } else {
-            const std::size_t j = SkipPlain(raw, i + 1, kValueSpecials);
-            AppendUtf8(out, raw.substr(i, j - i));
+            const std::size_t j = SkipPlain<kValueSpecials>(raw, i + 1);
+            if (limit == std::u16string::npos)
+                AppendUtf8(out, raw.substr(i, j - i));
+            else
+                AppendUtf8Until(out, raw.substr(i, j - i), limit);
             i = j;
         }
     }
-    if (!quoted)
-        while (out.size() > chopLimit && (out.back() == u' ' || out.back() == u'\t'))
+    return true;
+}
+
+std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
+{
+    std::u16string out;
+    out.reserve(raw.size());
+    UnescapeState state;
+    if (!UnescapeStretch(raw.substr(SkipBlanks(raw, 0)), state, out))
+        return std::nullopt;
+    if (!state.quoted)
+        while (out.size() > state.chopLimit && (out.back() == u' ' || out.back() == u'\t'))
             out.pop_back();
 
     if (out.empty() || out.front() != u'@')
@@ -694,6 +868,148 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
     return out;
 }
 
+std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
+{
+    std::vector<EscapedLine> lines;
+    std::size_t i = SkipBlanks(raw, 0);
+    EscapedLine line{i, 0, false, true, false, false};
+    bool inQuotes = false;
+    bool quoted = false;
+    std::size_t lastEscapeEnd = 0;
+    auto endLine = [&](std::size_t end, std::size_t next, bool breakFollows) {
+        line.size = end - line.offset;
+        line.breakFollows = breakFollows;
+        lines.push_back(line);
+        line = EscapedLine{next, 0, inQuotes, true, false, false};
+    };
+    const std::size_t n = raw.size();
+    std::size_t end = n;
+    while ((i = SkipPlain<kStretchSpecials>(raw, i)) < n) {
+        const char c = raw[i];
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            const std::size_t start = i;
+            if (++i >= n) {
+                end = start; // a lone backslash at the end stands for nothing
+                break;
+            }
+            std::optional<char16_t> unit;
+            i = ReadEscape(raw, i, unit);
+            lastEscapeEnd = i;
+            if (unit == u'\n')
+                endLine(start, i, i - start == 2);
+            else
+                line.plain = false;
+        } else if (c == '"') {
+            line.plain = false;
+            quoted = true;
+            inQuotes = !inQuotes;
+            i = inQuotes ? i + 1 : SkipBlanks(raw, i + 1);
+        } else if (c == ',' || c == ';' || c == '=') {
+            if (c == ',' && !inQuotes)
+                return std::nullopt;
+            line.needsQuotes = true;
+            ++i;
+        } else if (c == '\n') {
+            endLine(i, i + 1, false);
+            ++i;
+        } else if (b < 0x80) {
+            line.plain = false; // a control character the writer would escape
+            ++i;
+        } else {
+            char32_t cp = 0;
+            const int length = Utf8Sequence(raw, i, cp);
+            if (length == 0)
+                line.plain = false;
+            i += length == 0 ? 1 : std::size_t(length);
+        }
+    }
+    if (!quoted)
+        while (end > std::max(lastEscapeEnd, line.offset) && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
+            --end;
+    endLine(end, end, false);
+    return lines;
+}
+
+namespace {
+
+// Copying a big profile into fresh memory costs a second per gigabyte on
+// some machines; a mapping of the file costs next to nothing.
+constexpr std::size_t kMapFrom = std::size_t(32) << 20;
+
+// Should another program cut the file short while it is mapped, reading
+// past its new end would kill us: the mapping turns to zeros instead.
+struct MappedRange {
+    std::atomic<char*> start{nullptr};
+    std::atomic<std::size_t> size{0};
+};
+std::array<MappedRange, 16> g_mapped;
+struct sigaction g_previousBusHandler {};
+
+void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    auto* address = static_cast<char*>(info->si_addr);
+    for (MappedRange& range : g_mapped) {
+        char* start = range.start.load();
+        const std::size_t size = range.size.load();
+        if (start && address >= start && address < start + size) {
+            ::mmap(start, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            return;
+        }
+    }
+    if (g_previousBusHandler.sa_flags & SA_SIGINFO && g_previousBusHandler.sa_sigaction) {
+        g_previousBusHandler.sa_sigaction(signal, info, context);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+class MappedFile {
+public:
+    MappedFile(char* start, std::size_t size) : m_start(start), m_size(size)
+    {
+        static const bool installed = [] {
+            struct sigaction action {};
+            action.sa_sigaction = OnBusError;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_SIGINFO;
+            return ::sigaction(SIGBUS, &action, &g_previousBusHandler) == 0;
+        }();
+        static_cast<void>(installed);
+        for (MappedRange& range : g_mapped) {
+            char* expected = nullptr;
+            range.size.store(size);
+            if (range.start.compare_exchange_strong(expected, start))
+                return;
+        }
+    }
+    ~MappedFile()
+    {
+        for (MappedRange& range : g_mapped) {
+            char* expected = m_start;
+            if (range.start.compare_exchange_strong(expected, nullptr))
+                break;
+        }
+        ::munmap(m_start, m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view View() const { return {m_start, m_size}; }
+
+private:
+    char* m_start;
+    std::size_t m_size;
+};
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    auto nanos = [](const timespec& t) { return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, (unsigned long long)st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+}
+
+} // namespace
+
 ProfileRead ReadProfile(const std::string& path)
 {
     ProfileRead result;
@@ -707,6 +1023,18 @@ ProfileRead ReadProfile(const std::string& path)
         ::close(fd);
         result.state = ProfileState::Unreadable;
         return result;
+    }
+    if (std::size_t(st.st_size) >= kMapFrom) {
+        void* start = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (start != MAP_FAILED) {
+            result.identity = IdentityOf(st);
+            ::close(fd);
+            auto mapped = std::make_shared<const MappedFile>(static_cast<char*>(start), std::size_t(st.st_size));
+            const std::string_view view = mapped->View();
+            result.state = ProfileState::Read;
+            result.values = ProfileValues::Parse(std::move(mapped), view);
+            return result;
+        }
     }
     std::string text(std::size_t(st.st_size), '\0');
     std::size_t done = 0;
@@ -723,6 +1051,10 @@ ProfileRead ReadProfile(const std::string& path)
             break; // shrunk meanwhile
         done += std::size_t(n);
     }
+    // Changed while being read: never taken for the file as it is now.
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && IdentityOf(after) == IdentityOf(st) && done == text.size())
+        result.identity = IdentityOf(st);
     ::close(fd);
     text.resize(done);
     result.state = ProfileState::Read;
@@ -731,7 +1063,7 @@ ProfileRead ReadProfile(const std::string& path)
 }
 
 ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(ProfileValues&)>& update,
-                              std::chrono::milliseconds lockWait)
+                              std::chrono::milliseconds lockWait, const ProfileRead* lastRead)
 {
     const std::optional<std::string> target = FollowLinks(path);
     if (!target)
@@ -749,11 +1081,18 @@ ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(
     // Looked at again under the lock: another program may have put something there.
     if (notRegular())
         return {false, *target + " is not a regular file"};
-    ProfileRead disk = ReadProfile(*target);
+    ProfileRead disk;
+    if (lastRead && lastRead->state == ProfileState::Read && lastRead->identity != FileIdentity() &&
+        ::stat(target->c_str(), &st) == 0 && IdentityOf(st) == lastRead->identity) {
+        disk.state = ProfileState::Read;
+        disk.values = lastRead->values.Reparse();
+    } else {
+        disk = ReadProfile(*target);
+    }
     if (disk.state == ProfileState::Unreadable)
         return {false, "cannot read " + *target + " to merge with it"};
     update(disk.values);
-    if (std::string problem = WriteReplacing(*target, disk.values.Serialise()); !problem.empty())
+    if (std::string problem = WriteReplacing(*target, disk.values.Pieces()); !problem.empty())
         return {false, problem};
     return {true, {}};
 }

@@ -19,6 +19,11 @@ public:
     ProfileValues& operator=(ProfileValues&&) = default;
 
     static ProfileValues Parse(std::string text);
+    // Parses text in place; keep holds its bytes for as long as anyone points into them.
+    static ProfileValues Parse(std::shared_ptr<const void> keep, std::string_view text);
+    // The same file parsed again, sharing its bytes: what a save starts from
+    // when nobody has changed the file since it was read.
+    ProfileValues Reparse() const;
 
     // The text stored under section/key; nothing when it is missing or holds
     // anything but a text (a list, a number, a variant).
@@ -27,12 +32,29 @@ public:
     void Remove(std::string_view section, std::string_view key);
     // The keys of a section, in file order, each once.
     std::vector<std::string> Keys(std::string_view section) const;
+
+    // The value under section/key as written in the file (escaped), and what
+    // keeps those bytes alive for as long as anyone points into them.
+    struct Stored {
+        std::string_view raw;
+        std::shared_ptr<const void> keep;
+    };
+    std::optional<Stored> GetStored(std::string_view section, std::string_view key) const;
+    // A value given as escaped pieces, written one after the other without
+    // being joined first; keep holds whatever they point into.
+    void SetPieces(std::string_view section, std::string_view key, std::vector<std::string_view> pieces,
+                   std::shared_ptr<const void> keep);
+
+    // The file's bytes in order, as pieces that point into this object.
+    std::vector<std::string_view> Pieces() const;
     std::string Serialise() const;
 
 private:
     struct Line {
         std::string_view key;   // as written, trimmed
         std::string_view value; // as written after '='
+        // Set for a value given in pieces (then value is empty).
+        std::shared_ptr<const std::vector<std::string_view>> pieces;
     };
     struct Section {
         std::string_view name; // between the brackets, trimmed
@@ -43,8 +65,10 @@ private:
     std::string_view Own(std::string text);
 
     // Lines point into the file's text or into texts set since; both stay put.
-    std::unique_ptr<std::string> m_text;
+    std::shared_ptr<const void> m_keep;
+    std::string_view m_text;
     std::deque<std::string> m_owned;
+    std::vector<std::shared_ptr<const void>> m_kept;
     std::vector<Section> m_sections;
 };
 
@@ -52,11 +76,51 @@ private:
 std::string EscapeIniValue(std::u16string_view value);
 std::optional<std::u16string> UnescapeIniValue(std::string_view raw);
 
+// The escaping of one stretch of a value, without the quotes and the '@'
+// mark that depend on the whole value; needsQuotes is set when the whole
+// value must be quoted because of it.
+void AppendEscaped(std::string& out, std::u16string_view text, bool& needsQuotes);
+
+// Where reading a stretch of an escaped value stands.
+struct UnescapeState {
+    bool inQuotes = false;
+    bool quoted = false;       // a quote was seen
+    std::size_t chopLimit = 0; // trailing blanks before this are kept
+};
+// Reads raw as part of a value, appending what it stands for to out, and
+// stops early once out holds at least limit code units. Returns false when
+// the value is a list.
+bool UnescapeStretch(std::string_view raw, UnescapeState& state, std::u16string& out,
+                     std::size_t limit = std::u16string::npos);
+
+// A stretch of an escaped value between two line feeds it stands for.
+struct EscapedLine {
+    std::size_t offset = 0, size = 0; // in the raw value
+    bool inQuotes = false;            // at its start
+    // Its bytes are exactly what AppendEscaped writes for what they stand
+    // for: plain UTF-8, nothing escaped or quoted.
+    bool plain = true;
+    bool needsQuotes = false;  // what AppendEscaped says of it
+    bool breakFollows = false; // "\n" comes right after it
+};
+// A value cut at every line feed it stands for, read as UnescapeIniValue
+// reads it (blanks around it, quotes); nothing when it is a list. The '@'
+// marks of typed values are not looked at.
+std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw);
+
 enum class ProfileState { Missing, Read, Unreadable };
+
+// Tells whether a file is still the one that was read.
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modified = 0, changed = 0; // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
 
 struct ProfileRead {
     ProfileState state = ProfileState::Missing;
     ProfileValues values;
+    FileIdentity identity;
 };
 
 // Never blocks on a FIFO or device: anything but a regular file is unreadable.
@@ -71,6 +135,8 @@ struct ProfileSaveResult {
 // lets update change it, and replaces the file through a temporary file in
 // the same folder: every write checked, synced, renamed. A symlink is written
 // through to its target; a target that is not a regular file is left alone.
-// Whatever fails, the previous file stays as it was.
+// Whatever fails, the previous file stays as it was. When the file is still
+// the one lastRead came from, its bytes are used instead of reading it again.
 ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(ProfileValues&)>& update,
-                              std::chrono::milliseconds lockWait = std::chrono::seconds(2));
+                              std::chrono::milliseconds lockWait = std::chrono::seconds(2),
+                              const ProfileRead* lastRead = nullptr);

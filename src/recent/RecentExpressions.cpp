@@ -1,6 +1,9 @@
 #include "RecentExpressions.h"
 
+#include "ProfileFile.h"
+
 #include <cstddef>
+#include <deque>
 #include <locale.h>
 #include <unordered_set>
 #include <utility>
@@ -77,6 +80,58 @@ bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
     return x.AtEnd() && y.AtEnd();
 }
 
+// An entry as stored, without the line feed that ends it.
+void AppendEncoded(std::u16string& out, std::u16string_view entry)
+{
+    std::u16string_view rest = entry;
+    while (!rest.empty()) {
+        std::size_t brk = 0;
+        while (brk < rest.size() && rest[brk] != kCr && rest[brk] != kLf)
+            ++brk;
+        if (brk == rest.size())
+            brk = std::u16string_view::npos;
+        out.append(rest.substr(0, brk));
+        if (brk == std::u16string_view::npos)
+            break;
+        // A bare LF would end the entry on load; as a lone CR it comes
+        // back as CR LF, which is the line break the editor uses anyway.
+        out += kCr;
+        const bool crLf = rest[brk] == kCr && brk + 1 < rest.size() && rest[brk + 1] == kLf;
+        rest.remove_prefix(brk + (crLf ? 2 : 1));
+    }
+}
+
+// A stored entry holds no LF, so every CR in it is a lone one.
+void MendLineBreaks(std::u16string& entry)
+{
+    if (entry.find(kCr) == std::u16string::npos)
+        return;
+    std::u16string mended;
+    mended.reserve(entry.size() + 8);
+    for (char16_t c : entry) {
+        mended += c;
+        if (c == kCr)
+            mended += kLf;
+    }
+    entry = std::move(mended);
+}
+
+// Cheap on an entry of a gigabyte: a sample of it stands for the whole.
+struct SampledHash {
+    std::size_t operator()(std::string_view s) const
+    {
+        constexpr std::size_t kWhole = 4096;
+        const std::hash<std::string_view> hash;
+        if (s.size() <= kWhole)
+            return hash(s);
+        std::size_t h = hash(s.substr(0, kWhole / 2)) ^ (hash(s.substr(s.size() - kWhole / 2)) * 31) ^ s.size();
+        const std::size_t step = s.size() / 64;
+        for (std::size_t i = 0; i < s.size(); i += step)
+            h = h * 131 + static_cast<unsigned char>(s[i]);
+        return h;
+    }
+};
+
 } // namespace
 
 std::u16string EncodeRecentExpressions(const std::vector<std::u16string>& entries)
@@ -87,22 +142,7 @@ std::u16string EncodeRecentExpressions(const std::vector<std::u16string>& entrie
     std::u16string out;
     out.reserve(size);
     for (const std::u16string& entry : entries) {
-        std::u16string_view rest = entry;
-        while (!rest.empty()) {
-            std::size_t brk = 0;
-            while (brk < rest.size() && rest[brk] != kCr && rest[brk] != kLf)
-                ++brk;
-            if (brk == rest.size())
-                brk = std::u16string_view::npos;
-            out.append(rest.substr(0, brk));
-            if (brk == std::u16string_view::npos)
-                break;
-            // A bare LF would end the entry on load; as a lone CR it comes
-            // back as CR LF, which is the line break the editor uses anyway.
-            out += kCr;
-            const bool crLf = rest[brk] == kCr && brk + 1 < rest.size() && rest[brk + 1] == kLf;
-            rest.remove_prefix(brk + (crLf ? 2 : 1));
-        }
+        AppendEncoded(out, entry);
         out += kLf;
     }
     return out;
@@ -113,20 +153,7 @@ std::vector<std::u16string> DecodeRecentExpressions(std::u16string_view text)
     std::vector<std::u16string> entries;
     while (!text.empty()) {
         const std::size_t lf = text.find(kLf);
-        const std::u16string_view entry = text.substr(0, lf);
-        // An entry holds no LF, so every CR in it is a lone one.
-        if (entry.find(kCr) == std::u16string_view::npos) {
-            entries.emplace_back(entry);
-        } else {
-            std::u16string mended;
-            mended.reserve(entry.size() + 8);
-            for (char16_t c : entry) {
-                mended += c;
-                if (c == kCr)
-                    mended += kLf;
-            }
-            entries.push_back(std::move(mended));
-        }
+        MendLineBreaks(entries.emplace_back(text.substr(0, lf)));
         if (lf == std::u16string_view::npos)
             break;
         text.remove_prefix(lf + 1);
@@ -167,4 +194,195 @@ std::vector<std::u16string> MergeRecentExpressions(const std::vector<std::u16str
         if (!before.contains(entry) && present.insert(entry).second)
             merged.push_back(entry);
     return merged;
+}
+
+RecentEntry::RecentEntry(std::u16string text) : m_text(std::make_shared<const std::u16string>(std::move(text))) {}
+
+RecentEntry::RecentEntry(std::shared_ptr<const void> keep, std::string_view raw, const EscapedLine& line)
+    : m_keep(std::move(keep)), m_raw(raw.substr(line.offset, line.size)), m_inQuotes(line.inQuotes),
+      m_plain(line.plain), m_needsQuotes(line.needsQuotes), m_breakFollows(line.breakFollows)
+{}
+
+std::u16string RecentEntry::Start(std::size_t limit) const
+{
+    if (m_text)
+        return m_text->substr(0, limit);
+    std::u16string out;
+    out.reserve(std::min(limit, m_raw.size()));
+    UnescapeState state{m_inQuotes, false, 0};
+    UnescapeStretch(m_raw, state, out, limit);
+    if (!m_plain)
+        MendLineBreaks(out);
+    if (out.size() > limit)
+        out.resize(limit);
+    return out;
+}
+
+std::u16string RecentEntry::Text() const
+{
+    return m_text ? *m_text : Start(std::u16string::npos);
+}
+
+bool RecentEntry::Is(std::u16string_view text) const
+{
+    if (m_text)
+        return *m_text == text;
+    return Start(text.size() + 1) == text;
+}
+
+bool RecentEntry::Is(std::u16string_view text, std::string_view escaped) const
+{
+    // Stored bytes that need no decoding are equal exactly when the texts are.
+    return m_plain ? m_raw == escaped : Is(text);
+}
+
+int FindRecentEntry(const std::vector<RecentEntry>& entries, std::u16string_view text)
+{
+    std::u16string encoded;
+    AppendEncoded(encoded, text);
+    std::string escaped;
+    bool needsQuotes = false;
+    AppendEscaped(escaped, encoded, needsQuotes);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Is(text, escaped))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view RecentEntry::Escaped(std::string& scratch, bool& needsQuotes) const
+{
+    if (m_plain) {
+        needsQuotes = m_needsQuotes;
+        return m_raw;
+    }
+    std::u16string encoded;
+    AppendEncoded(encoded, m_text ? std::u16string_view(*m_text) : std::u16string_view(Text()));
+    scratch.clear();
+    needsQuotes = false;
+    AppendEscaped(scratch, encoded, needsQuotes);
+    return scratch;
+}
+
+std::optional<std::string_view> RecentEntry::Utf8() const
+{
+    if (!m_plain)
+        return std::nullopt;
+    return m_raw;
+}
+
+std::optional<std::string_view> RecentEntry::EscapedWithBreak() const
+{
+    if (!m_plain || !m_breakFollows)
+        return std::nullopt;
+    return std::string_view(m_raw.data(), m_raw.size() + 2);
+}
+
+std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, std::shared_ptr<const void> keep)
+{
+    const std::optional<std::vector<EscapedLine>> lines = SplitEscapedLines(raw);
+    if (!lines)
+        return std::nullopt;
+    std::vector<RecentEntry> entries;
+    entries.reserve(lines->size());
+    for (const EscapedLine& line : *lines)
+        entries.emplace_back(keep, raw, line);
+    // What follows the last line feed is an entry only when there is something.
+    if (!entries.empty() && entries.back().Start(1).empty())
+        entries.pop_back();
+    // A text that starts with '@' goes by the rules for typed values.
+    if (!entries.empty() && entries.front().Start(1) == u"@") {
+        const std::optional<std::u16string> text = UnescapeIniValue(raw);
+        if (!text)
+            return std::nullopt;
+        entries.clear();
+        for (std::u16string& entry : DecodeRecentExpressions(*text))
+            entries.emplace_back(std::move(entry));
+    }
+    return entries;
+}
+
+StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
+                                     const std::vector<RecentEntry>& current)
+{
+    struct Kept {
+        std::deque<std::string> escaped;
+        std::vector<RecentEntry> entries;
+    };
+    auto kept = std::make_shared<Kept>();
+    struct Keyed {
+        const RecentEntry* entry;
+        std::string_view escaped;
+        bool needsQuotes;
+    };
+    auto keyed = [&](const std::vector<RecentEntry>& entries) {
+        std::vector<Keyed> out;
+        out.reserve(entries.size());
+        for (const RecentEntry& entry : entries) {
+            std::string& scratch = kept->escaped.emplace_back();
+            bool needsQuotes = false;
+            const std::string_view escaped = entry.Escaped(scratch, needsQuotes);
+            if (escaped.data() != scratch.data())
+                kept->escaped.pop_back();
+            out.push_back({&entry, escaped, needsQuotes});
+        }
+        return out;
+    };
+    // Entries are told apart by how they are written, which is one to one
+    // with their text.
+    using Set = std::unordered_set<std::string_view, SampledHash>;
+    auto setOf = [](const std::vector<Keyed>& entries) {
+        Set set;
+        set.reserve(entries.size());
+        for (const Keyed& k : entries)
+            set.insert(k.escaped);
+        return set;
+    };
+    const std::vector<Keyed> disk = keyed(onDisk);
+    const std::vector<Keyed> now = keyed(current);
+    const Set before = setOf(keyed(loaded));
+    const Set nowSet = setOf(now);
+    std::vector<Keyed> merged;
+    merged.reserve(disk.size() + now.size());
+    for (const Keyed& k : disk)
+        if (nowSet.contains(k.escaped) || !before.contains(k.escaped))
+            merged.push_back(k);
+    Set present = setOf(merged);
+    for (const Keyed& k : now)
+        if (!before.contains(k.escaped) && present.insert(k.escaped).second)
+            merged.push_back(k);
+
+    StoredRecentValue value;
+    if (merged.empty())
+        return value;
+    bool quotes = false;
+    for (const Keyed& k : merged)
+        quotes = quotes || k.needsQuotes;
+    // A leading '@' marks a typed value: a text that starts with one gets another.
+    const bool at = merged.front().escaped.starts_with('@');
+    quotes = quotes || merged.front().escaped.starts_with(' ');
+    auto add = [&](std::string_view piece) {
+        std::vector<std::string_view>& pieces = value.pieces;
+        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
+            pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+        else if (!piece.empty())
+            pieces.push_back(piece);
+    };
+    if (quotes)
+        add("\"");
+    if (at)
+        add("@");
+    for (const Keyed& k : merged) {
+        const std::optional<std::string_view> withBreak = k.entry->EscapedWithBreak();
+        if (withBreak && withBreak->data() == k.escaped.data()) {
+            add(*withBreak);
+        } else {
+            add(k.escaped);
+            add("\\n");
+        }
+        kept->entries.push_back(*k.entry);
+    }
+    if (quotes)
+        add("\"");
+    value.keep = std::move(kept);
+    return value;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,3 +27,55 @@ int FindEntry(const std::vector<std::u16string>& entries, std::u16string_view te
 std::vector<std::u16string> MergeRecentExpressions(const std::vector<std::u16string>& onDisk,
                                                    const std::vector<std::u16string>& loaded,
                                                    const std::vector<std::u16string>& current);
+
+// One entry of the list: either a stretch of the value read from the
+// profile, decoded only when asked (it may be a gigabyte), or a text.
+class RecentEntry {
+public:
+    RecentEntry() = default;
+    explicit RecentEntry(std::u16string text);
+    // A stretch of the escaped value raw (split by SplitEscapedLines), kept
+    // alive by keep.
+    RecentEntry(std::shared_ptr<const void> keep, std::string_view raw, const struct EscapedLine& line);
+
+    // The whole entry (line breaks CR LF).
+    std::u16string Text() const;
+    // Its first code units, at most limit of them.
+    std::u16string Start(std::size_t limit) const;
+    bool Is(std::u16string_view text) const;
+    // The entry as UTF-8 without decoding, when it is stored as such.
+    std::optional<std::string_view> Utf8() const;
+    // The same, given text as Escaped would write it.
+    bool Is(std::u16string_view text, std::string_view escaped) const;
+
+    // How the entry is written in the stored value (without the line feed
+    // that ends it), computed into scratch unless the bytes are at hand.
+    std::string_view Escaped(std::string& scratch, bool& needsQuotes) const;
+    // The same followed by its line feed, when they lie together in the bytes read.
+    std::optional<std::string_view> EscapedWithBreak() const;
+
+private:
+    std::shared_ptr<const void> m_keep;
+    std::string_view m_raw;
+    bool m_inQuotes = false;
+    bool m_plain = false;
+    bool m_needsQuotes = false;
+    bool m_breakFollows = false;
+    std::shared_ptr<const std::u16string> m_text; // when made from a text
+};
+
+// Index of the entry equal to text in every code unit, or -1.
+int FindRecentEntry(const std::vector<RecentEntry>& entries, std::u16string_view text);
+
+// The entries of the stored value raw (escaped, as in the profile); nothing
+// when it is not a text. Nothing is decoded but what it takes to split it.
+std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, std::shared_ptr<const void> keep);
+
+// MergeRecentExpressions on entries, and the merged list as the escaped
+// value to store: pieces pointing into the entries and into keep.
+struct StoredRecentValue {
+    std::vector<std::string_view> pieces;
+    std::shared_ptr<const void> keep;
+};
+StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
+                                     const std::vector<RecentEntry>& current);

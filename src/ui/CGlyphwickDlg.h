@@ -4,6 +4,7 @@
 #include "eval/MatchResultStore.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
+#include "recent/RecentExpressions.h"
 #include "results/ResultDisplay.h"
 #include "ui/WindowOptions.h"
 
@@ -24,6 +25,7 @@ class CancelToken;
 class RunProgress;
 struct EvaluationResult;
 class ProfileValues;
+struct ProfileRead;
 struct Session;
 class HighlightPainter;
 class QMenuBar;
@@ -102,8 +104,8 @@ public:
     void OnBnClickedRecentClearAll();
     void OnUpdateRecentCommands(CCmdUI* cmdUI);
     void LoadRecentExpressions(const ProfileValues& profile);
-    void StoreRecentExpressions(ProfileValues& profile, const std::vector<std::u16string>& entries) const;
-    std::vector<std::u16string> RecentEntries() const;
+    void StoreRecentExpressions(ProfileValues& profile, const std::vector<RecentEntry>& entries) const;
+    void ShowRecentRows(int count);
 
     // Session
     void RestoreSession();
@@ -219,8 +221,12 @@ private:
     CToolTipCtrl m_toolTip;
     std::array<CStatic, 5> m_legends;
     MatchResultStore m_store;
+    // The recent list's entries, row by row; the list box shows their start only.
+    std::vector<RecentEntry> m_recent;
     // The list as read at start, so that a save can tell what this copy changed.
-    std::vector<std::u16string> m_recentLoaded;
+    std::vector<RecentEntry> m_recentLoaded;
+    // The profile as read at start: a save that finds it unchanged need not read it again.
+    std::shared_ptr<const ProfileRead> m_profileAtStart;
     std::unique_ptr<Session> m_storedSession; // until restored
     struct SessionExtra {
         std::string key;

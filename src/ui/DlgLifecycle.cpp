@@ -30,20 +30,23 @@ std::string ProfilePath()
 
 void CGlyphwickDlg::LoadProfile()
 {
-    const ProfileRead profile = ReadProfile(ProfilePath());
-    LoadRecentExpressions(profile.values);
-    m_storedSession = std::make_unique<Session>(ReadSession(profile.values));
+    auto profile = std::make_shared<const ProfileRead>(ReadProfile(ProfilePath()));
+    LoadRecentExpressions(profile->values);
+    m_storedSession = std::make_unique<Session>(ReadSession(profile->values));
+    m_profileAtStart = std::move(profile);
     m_profileRead = true;
 }
 
 void CGlyphwickDlg::SaveProfile()
 {
-    const std::vector<std::u16string> entries = RecentEntries();
     const Session session = CurrentSession();
-    const ProfileSaveResult result = ::SaveProfile(ProfilePath(), [&](ProfileValues& profile) {
-        StoreRecentExpressions(profile, entries);
-        StoreSession(profile, session);
-    });
+    const ProfileSaveResult result = ::SaveProfile(
+        ProfilePath(),
+        [&](ProfileValues& profile) {
+            StoreRecentExpressions(profile, m_recent);
+            StoreSession(profile, session);
+        },
+        std::chrono::seconds(2), m_profileAtStart.get());
     if (!result.saved)
         std::fprintf(stderr, "glyphwick: the profile was not saved: %s\n", result.problem.c_str());
 }

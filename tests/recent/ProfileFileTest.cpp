@@ -1,4 +1,5 @@
 #include "recent/ProfileFile.h"
+#include "recent/RecentExpressions.h"
 #include "recent/Session.h"
 
 #include <chrono>
@@ -295,3 +296,25 @@ TEST_F(ProfileFileTest, AnOversizedSubjectIsNotStoredAndTheOldOneGoes)
 }
 
 } // namespace
+
+// A big profile is read in place; another program cutting it short
+// meanwhile costs its text, never the program.
+TEST_F(ProfileFileTest, ABigProfileCutShortWhileOpenDoesNotKillTheProgram)
+{
+    const std::string entry(40'000'000, 'h');
+    Spit(m_file, "[AppData]\nRecentExpressions=" + entry + "\\nlast\\n\n");
+    const ProfileRead read = ReadProfile(m_file);
+    const std::optional<ProfileValues::Stored> stored = read.values.GetStored("AppData", "RecentExpressions");
+    ASSERT_TRUE(stored);
+    const std::vector<RecentEntry> entries = *ReadRecentEntries(stored->raw, stored->keep);
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[1].Text(), u"last");
+
+    ASSERT_EQ(::truncate(m_file.c_str(), 0), 0);
+    EXPECT_EQ(entries[0].Text().size(), entry.size());
+    // The file changed, so a save reads it again instead of trusting what was read.
+    ASSERT_TRUE(SaveProfile(
+                    m_file, [](ProfileValues& v) { v.Set("AppData", "Other", u"x"); }, std::chrono::seconds(2), &read)
+                    .saved);
+    EXPECT_EQ(Slurp(m_file), "[AppData]\nOther=x\n");
+}

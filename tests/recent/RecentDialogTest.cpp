@@ -478,17 +478,19 @@ private slots:
         QCOMPARE(QDir(QFileInfo(ProfileFile()).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
-    // A 200 MB entry opens at once, shows its start, and keeps every character.
+    // A 40 MB entry (big enough to be read in place) opens at once, shows
+    // its start, and keeps every character for Use, Copy and the profile,
+    // which gets its bytes back as they were.
     void aHugeEntryIsShownShortenedAndKeptWhole()
     {
-        const qsizetype huge = 200'000'000;
-        QByteArray bytes = "[AppData]\nRecentExpressions=first\\n";
-        bytes.reserve(huge + 100);
-        bytes += QByteArray(huge, 'h');
-        bytes += "\\nlast\\n\n";
-        WriteProfile(bytes);
-        bytes.clear();
-        bytes.squeeze();
+        const qsizetype huge = 40'000'000;
+        // A long entry of characters outside the basic plane: the shortening
+        // must not split one.
+        QString wide = QStringLiteral("a");
+        for (int i = 0; i < 999; ++i)
+            wide += QStringLiteral(u"\U0001F600");
+        const QByteArray value = "RecentExpressions=" + wide.toUtf8() + "\\n" + QByteArray(huge, 'h') + "\\nlast\\n";
+        WriteProfile("[AppData]\n" + value + "\n");
         {
             DialogDriver d;
             auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
@@ -496,16 +498,33 @@ private slots:
             const QString shown = list->item(1)->text();
             QCOMPARE(shown.size(), 501);
             QVERIFY(shown.endsWith(QChar(u'\u2026')));
-            QCOMPARE(list->item(1)->data(Qt::UserRole).toString().size(), huge);
+            QCOMPARE(list->item(0)->text(), wide.left(499) + QChar(u'\u2026'));
             QCOMPARE(list->item(2)->text(), QStringLiteral("last"));
             list->scrollToBottom();
             list->viewport()->grab(); // lays out and paints what shows
+
+            Select(d, 1);
+            d.Click("IDC_RECENT_COPY");
+            const QString copied = QGuiApplication::clipboard()->text();
+            QCOMPARE(copied.size(), huge);
+            QCOMPARE(copied.count(QChar(u'h')), huge);
+            QGuiApplication::clipboard()->clear();
+            Select(d, 0);
+            d.Click("IDC_RECENT_USE");
+            QCOMPARE(d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT")->toPlainText(), wide);
+
             Evaluate(d, QStringLiteral("added"));
             Leave(d, ExitWay::CloseBox);
         }
+        QFile file(ProfileFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(value + "added\\n\n"));
+        file.close();
+
         DialogDriver reopened;
         const QStringList entries = Entries(reopened);
         QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[0], wide);
         QCOMPARE(entries[1].size(), huge);
         QCOMPARE(entries[1].count(QChar(u'h')), huge);
         QCOMPARE(entries.last(), QStringLiteral("added"));

@@ -1,6 +1,9 @@
 #include "recent/RecentExpressions.h"
+#include "recent/ProfileFile.h"
 
 #include <clocale>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,3 +156,119 @@ TEST(RecentFind, ReturnsTheFirstOfSeveralMatchesAndMinusOneForNoEntries)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::u16string> Texts(const std::vector<RecentEntry>& entries)
+{
+    std::vector<std::u16string> texts;
+    for (const RecentEntry& entry : entries)
+        texts.push_back(entry.Text());
+    return texts;
+}
+
+std::string Joined(const StoredRecentValue& value)
+{
+    std::string out;
+    for (std::string_view piece : value.pieces)
+        out += piece;
+    return out;
+}
+
+// Stored values as this program, the settings class or a hand writes them.
+const std::vector<std::string> kStoredValues = {
+    "",
+    "abc\\n",
+    "abc",
+    "a\\nb\\n\\nc\\n",
+    "\\n",
+    "  lead\\ntrail  ",
+    "x\\n  \\t",
+    "\"q;uoted, = \\\"x\\\"\\n\"  ",
+    "\"a\nb\"\\nc\\n",
+    "\\x41\\x0a\\101\\12b\\n",
+    "\\0\\x31\\n",
+    "line\\rnext\\r\\n",
+    "caf\xc3\xa9 \xf0\x9f\x98\x80\\n",
+    "bad \xff\xc3 utf\\n",
+    "tab\there\\n",
+    "con\\\ntinued\\n",
+    "@@at\\nnext\\n",
+    "@String(x)",
+    "\"@@q\\n\"",
+    "a,b",
+    "\"a\",b",
+    "\\q\\x\\n",
+};
+
+} // namespace
+
+TEST(RecentEntries, ReadLazilyEqualsReadingTheWholeValue)
+{
+    for (const std::string& raw : kStoredValues) {
+        SCOPED_TRACE(raw);
+        const auto keep = std::make_shared<const std::string>(raw);
+        const std::optional<std::u16string> whole = UnescapeIniValue(*keep);
+        const std::optional<std::vector<RecentEntry>> entries = ReadRecentEntries(*keep, keep);
+        ASSERT_EQ(entries.has_value(), whole.has_value());
+        if (!whole)
+            continue;
+        const std::vector<std::u16string> expected = DecodeRecentExpressions(*whole);
+        EXPECT_EQ(Texts(*entries), expected);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            for (std::size_t limit : {0, 1, 2, 3, 5})
+                EXPECT_EQ((*entries)[i].Start(limit), expected[i].substr(0, limit));
+        // Written back as they were read: what the whole value's escaping gives.
+        EXPECT_EQ(Joined(StoreRecentEntries(*entries, *entries, *entries)),
+                  EscapeIniValue(EncodeRecentExpressions(expected)));
+    }
+}
+
+TEST(RecentEntries, RandomValuesReadAndWriteAsTheWholeValueDoes)
+{
+    std::mt19937 random(15);
+    const std::string alphabet = "ab \t\\\"nrx0179,;=@\n\r\xc3\xa9\xff";
+    for (int round = 0; round < 3000; ++round) {
+        std::string raw;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i)
+            raw += alphabet[random() % alphabet.size()];
+        SCOPED_TRACE(raw);
+        const auto keep = std::make_shared<const std::string>(raw);
+        const std::optional<std::u16string> whole = UnescapeIniValue(raw);
+        const auto entries = ReadRecentEntries(*keep, keep);
+        ASSERT_EQ(entries.has_value(), whole.has_value());
+        if (!whole)
+            continue;
+        const std::vector<std::u16string> expected = DecodeRecentExpressions(*whole);
+        ASSERT_EQ(Texts(*entries), expected);
+        ASSERT_EQ(Joined(StoreRecentEntries(*entries, *entries, *entries)),
+                  EscapeIniValue(EncodeRecentExpressions(expected)));
+    }
+}
+
+TEST(RecentEntries, AnUnchangedListIsWrittenAsTheBytesReadAndMergesLikeTexts)
+{
+    // Hundreds of megabytes are written back from where they were read.
+    const auto keep = std::make_shared<const std::string>(std::string(100'000, 'h') + "\\nsecond\\n");
+    const auto entries = *ReadRecentEntries(*keep, keep);
+    const StoredRecentValue same = StoreRecentEntries(entries, entries, entries);
+    ASSERT_EQ(same.pieces.size(), 1U);
+    EXPECT_EQ(same.pieces[0].data(), keep->data());
+    EXPECT_EQ(same.pieces[0], *keep);
+
+    // The merge of the texts, whether an entry was read or typed.
+    auto read = [](const std::string& raw) {
+        const auto bytes = std::make_shared<const std::string>(raw);
+        return *ReadRecentEntries(*bytes, bytes);
+    };
+    const std::vector<RecentEntry> onDisk = read("fromB\\nkeep\\nmulti\\r\\ngone\\n");
+    const std::vector<RecentEntry> loaded = read("\"keep\"\\nmulti\\r\\ngone\\n");
+    std::vector<RecentEntry> current = {RecentEntry(u"keep"), RecentEntry(u"multi\r\n"), RecentEntry(u"fromA")};
+    EXPECT_EQ(Texts(read(Joined(StoreRecentEntries(onDisk, loaded, current)))),
+              MergeRecentExpressions(Texts(onDisk), Texts(loaded), Texts(current)));
+    EXPECT_EQ(FindRecentEntry(onDisk, u"multi\r\n"), 2);
+    EXPECT_EQ(FindRecentEntry(onDisk, u"keep"), 1);
+    EXPECT_EQ(FindRecentEntry(onDisk, u"Keep"), -1);
+    EXPECT_EQ(FindRecentEntry(current, u"fromA"), 2);
+}
