@@ -463,10 +463,13 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
             other.Wait();
             return WriteResult(out, err, options, request, *run);
         }
+        // This side's part of the output is written while the other side runs.
+        stage.doing = "writing the output";
+        Comparison comparison(out, options, run->result, *run->store, run->seconds);
         stage.doing = "comparing";
         ProcessRun otherRun = other.Wait();
         stage.doing = "writing the output";
-        return WriteComparison(out, err, options, request, run->result, *run->store, run->seconds, otherRun);
+        return comparison.Finish(err, request, otherRun);
     }
 
     std::optional<LocalRun> run = RunLocally(options, request, out, err);

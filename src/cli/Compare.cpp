@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kProgram = "glyphwick-cli: ";
 // Beyond this, the left column no longer pads: a long match pushes its line.
 constexpr std::size_t kMaxColumn = 60;
+constexpr std::size_t kSlice = std::size_t{1} << 16;
 
 std::string FirstLine(const std::string& text)
 {
@@ -97,46 +98,56 @@ std::string MissingEngineNote(const std::string& program)
            " (it is built with clang and libc++ beside glyphwick-cli)";
 }
 
-int WriteComparison(OutputStream& out, std::string& err, const CliOptions& options, const EvaluationRequest& request,
-                    const EvaluationResult& result, const MatchResultStore& store, double seconds,
-                    const ProcessRun& other)
+Comparison::Comparison(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
+                       const MatchResultStore& store, double seconds)
+    : m_out(out), m_options(options), m_result(result), m_store(store), m_own(MakeEngineReport(result, store))
 {
-    std::string_view otherJson = other.out;
+    if (!options.json)
+        return;
+    m_out << "{\"results\":[";
+    WriteJson(m_out, options, result, store, seconds * 1000);
+}
+
+int Comparison::Finish(std::string& err, const EvaluationRequest& request, const ProcessRun& other)
+{
+    std::string_view otherJson = other.out.View();
     while (!otherJson.empty() && otherJson.back() == '\n')
         otherJson.remove_suffix(1);
     std::string error;
     std::optional<EngineReport> otherReport = ReadEngineReport(otherJson, error);
     if (std::string trouble = Trouble(other, otherReport, error); !trouble.empty()) {
+        if (m_options.json) // what is written stays whole JSON: no other result, nothing compared
+            m_out << ",null],\"identical\":false,\"differences\":[]}\n";
         err += std::string(kProgram) + "cannot compare: " + trouble + "\n";
         return kExitTrouble;
     }
-    const EngineReport ownReport = MakeEngineReport(result, store);
-    const std::vector<std::string> differences = CompareReports(ownReport, *otherReport);
+    const std::vector<std::string> differences = CompareReports(m_own, *otherReport);
 
-    if (options.json) {
-        JsonWriter w(out.Buffer());
-        w.BeginObject();
-        w.Key(u"identical").Bool(differences.empty());
-        w.Key(u"differences").BeginArray();
+    if (m_options.json) {
+        // A slice at a time, through the stream's small buffer rather than a copy of all of it.
+        m_out << ",";
+        for (std::size_t at = 0; at < otherJson.size(); at += kSlice)
+            m_out << otherJson.substr(at, kSlice);
+        m_out << "],\"identical\":" << (differences.empty() ? "true" : "false") << ",\"differences\":";
+        JsonWriter w(m_out.Buffer());
+        w.BeginArray();
         for (const std::string& difference : differences)
             w.String(std::string_view(difference)); // ASCII: names and numbers
         w.EndArray();
-        w.Key(u"results").BeginArray();
-        WriteJson(out, options, result, store, seconds * 1000);
-        out << "," << otherJson << "]}\n";
+        m_out << "}\n";
         return differences.empty() ? kExitMatched : kExitNoMatch;
     }
 
     OutputStream ownListing, otherListing;
-    WriteListing(ownListing, result, store);
+    WriteListing(ownListing, m_result, m_store);
     EvaluationResult otherResult;
     MatchResultStore otherStore;
     ToEvaluation(*otherReport, request.subject, otherResult, otherStore);
     WriteListing(otherListing, otherResult, otherStore);
-    WriteSideBySide(out, ownReport.engine, ownListing.Text(), otherReport->engine, otherListing.Text());
+    WriteSideBySide(m_out, m_own.engine, ownListing.Text(), otherReport->engine, otherListing.Text());
     if (differences.empty())
-        out << "\nIdentical: " << ownReport.engine << " and " << otherReport->engine << " give the same result.\n";
+        m_out << "\nIdentical: " << m_own.engine << " and " << otherReport->engine << " give the same result.\n";
     else
-        out << "\nDifferent; the first difference: " << differences.front() << "\n";
+        m_out << "\nDifferent; the first difference: " << differences.front() << "\n";
     return differences.empty() ? kExitMatched : kExitNoMatch;
 }

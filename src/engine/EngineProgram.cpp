@@ -2,6 +2,7 @@
 
 #include "eval/Cancellation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -82,10 +84,10 @@ void Pump(int in, int out, int err, std::string input, ProcessRun& run)
             int& fd = i == 0 ? out : err;
             if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
-                (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || errno != EINTR)
+            ssize_t n = i == 0 ? run.out.ReadFrom(fd) : ::read(fd, buffer, sizeof buffer);
+            if (n > 0 && i == 1)
+                run.err.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (n < 0 && errno != EINTR))
                 Close(fd);
         }
         if (in >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -100,6 +102,46 @@ void Pump(int in, int out, int err, std::string input, ProcessRun& run)
 }
 
 } // namespace
+
+ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0))
+{}
+
+ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept
+{
+    if (this != &other) {
+        std::free(m_data);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+ReadBuffer::~ReadBuffer()
+{
+    std::free(m_data);
+}
+
+ssize_t ReadBuffer::ReadFrom(int fd)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 16, kFirst = std::size_t{1} << 20;
+    if (m_capacity - m_size < kChunk) {
+        const std::size_t capacity = std::max(kFirst, 2 * m_capacity);
+        void* grown = std::realloc(m_data, capacity);
+        if (!grown) {
+            errno = ENOMEM;
+            return -1;
+        }
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+    }
+    ssize_t n = ::read(fd, m_data + m_size, m_capacity - m_size);
+    if (n > 0)
+        m_size += static_cast<std::size_t>(n);
+    return n;
+}
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args, std::string input)
 {

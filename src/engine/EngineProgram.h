@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -23,11 +24,31 @@ bool IsExecutable(const std::string& path);
 // Replaces this process with program; returns only when that fails.
 void ExecProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Bytes read from a pipe, read straight into a block that grows in place: a
+// large block grows by remapping its pages, so a result of many megabytes is
+// neither copied nor touched twice on its way in.
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    ReadBuffer(ReadBuffer&& other) noexcept;
+    ReadBuffer& operator=(ReadBuffer&& other) noexcept;
+    ~ReadBuffer();
+
+    std::string_view View() const { return {m_data, m_size}; }
+    // Reads once from fd into the block; the result of read(2).
+    ssize_t ReadFrom(int fd);
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0, m_capacity = 0;
+};
+
 struct ProcessRun {
     int spawnError = 0;  // errno when the program could not be started
     int exitStatus = -1; // -1 when it did not exit on its own
     int signal = 0;      // the signal that ended it, if one did
-    std::string out, err;
+    ReadBuffer out;
+    std::string err;
 };
 
 // A program run with its standard input given and its output collected on a

@@ -11,21 +11,21 @@ namespace {
 // A match or group object; its text is skipped, the subject has it.
 bool ReadSpan(JsonCursor& c, ReportedSpan& span, std::vector<ReportedSpan>* groups)
 {
-    std::u16string key;
+    std::string_view key;
     double number = 0;
     bool seenPosition = false, seenLength = false;
     if (!c.ObjectBegin())
         return false;
     while (c.NextMember(key)) {
-        if (key == u"position" || key == u"length") {
+        if (key == "position" || key == "length") {
             if (!c.ReadNumber(number))
                 return false;
-            (key == u"position" ? span.position : span.length) = static_cast<std::int32_t>(number);
-            (key == u"position" ? seenPosition : seenLength) = true;
-        } else if (key == u"matched" && !groups) {
+            (key == "position" ? span.position : span.length) = static_cast<std::int32_t>(number);
+            (key == "position" ? seenPosition : seenLength) = true;
+        } else if (key == "matched" && !groups) {
             if (!c.ReadBool(span.matched))
                 return false;
-        } else if (key == u"groups" && groups) {
+        } else if (key == "groups" && groups) {
             if (!c.ArrayBegin())
                 return false;
             while (c.NextItem())

@@ -172,6 +172,30 @@ bool JsonCursor::NextMember(std::u16string& key)
     return Take(':') || Fail("':' expected");
 }
 
+bool JsonCursor::NextMember(std::string_view& key)
+{
+    if (!Next('}'))
+        return false;
+    if (Peek() != '"')
+        return Fail(m_at == m_text.size() ? "unexpected end" : "a key expected");
+    std::size_t end = m_at + 1;
+    while (end < m_text.size() && m_text[end] != '"' && m_text[end] != '\\' &&
+           static_cast<unsigned char>(m_text[end]) >= 0x20)
+        ++end;
+    if (end < m_text.size() && m_text[end] == '"') {
+        key = m_text.substr(m_at + 1, end - m_at - 1);
+        m_at = end + 1;
+    } else {
+        std::u16string decoded;
+        if (!ReadString(decoded))
+            return false;
+        m_key.clear();
+        utf8::unchecked::utf16to8(decoded.begin(), decoded.end(), std::back_inserter(m_key));
+        key = m_key;
+    }
+    return Take(':') || Fail("':' expected");
+}
+
 bool JsonCursor::NextItem()
 {
     if (!Next(']'))

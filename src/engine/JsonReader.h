@@ -44,6 +44,9 @@ public:
     char Peek();
     bool ObjectBegin();
     bool NextMember(std::u16string& key); // false at the closing brace
+    // The same, with the key as UTF-8 and, when it holds no escape, a view
+    // into the text: no copy for the many keys of a large result.
+    bool NextMember(std::string_view& key);
     bool ArrayBegin();
     bool NextItem(); // false at the closing bracket
     bool ReadString(std::u16string& out);
@@ -71,4 +74,5 @@ private:
     std::size_t m_at = 0;
     std::string m_error;
     std::vector<bool> m_first; // per open object or array: no member read yet
+    std::string m_key;         // a key that had escapes, decoded
 };

@@ -69,7 +69,7 @@ LibraryAnswer RunOnLibcxx(const EvaluationRequest& request, const CancelToken& t
         return answer;
     }
     std::string error;
-    answer.report = ReadEngineReport(run.out, error);
+    answer.report = ReadEngineReport(run.out.View(), error);
     if (!answer.report) {
         answer.trouble = u"The libc++ engine program gave no result";
         if (run.signal != 0)
