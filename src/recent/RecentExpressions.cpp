@@ -120,12 +120,12 @@ void MendLineBreaks(std::u16string& entry)
 struct SampledHash {
     std::size_t operator()(std::string_view s) const
     {
-        constexpr std::size_t kWhole = 4096;
+        constexpr std::size_t kWhole = 256;
         const std::hash<std::string_view> hash;
         if (s.size() <= kWhole)
             return hash(s);
         std::size_t h = hash(s.substr(0, kWhole / 2)) ^ (hash(s.substr(s.size() - kWhole / 2)) * 31) ^ s.size();
-        const std::size_t step = s.size() / 64;
+        const std::size_t step = s.size() / 16;
         for (std::size_t i = 0; i < s.size(); i += step)
             h = h * 131 + static_cast<unsigned char>(s[i]);
         return h;
