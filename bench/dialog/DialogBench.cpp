@@ -9,9 +9,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -181,6 +184,61 @@ Stretches MeasureStretches(QWidget& context, const std::function<void()>& click)
     return s;
 }
 
+// Go to Match to `number` (one-based) through the real menu shortcut and
+// the real number window: the time from the Enter that accepts the number
+// until the window has settled on the match.
+double GoToMatchMillis(Dialog& d, int number)
+{
+    Clock::time_point accepted;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &d.dialog, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* field = modal ? modal->findChild<QLineEdit*>(QStringLiteral("goToMatchNumber")) : nullptr;
+        if (!field || !field->isVisible())
+            return;
+        answer.stop();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::number(number));
+        accepted = Clock::now();
+        QTest::keyClick(field, Qt::Key_Return);
+        if (modal->isVisible()) {
+            std::printf("      (Go to Match %d was refused: %s)\n", number,
+                        qPrintable(modal->findChild<QLabel*>(QStringLiteral("goToMatchError"))->text()));
+            QTest::keyClick(field, Qt::Key_Escape);
+        }
+    });
+    answer.start(5);
+    // The shortcut goes to the active window, and there are several here.
+    QApplication::setActiveWindow(&d.dialog);
+    d.subject->setFocus();
+    QTest::keyClick(d.subject, Qt::Key_G, Qt::ControlModifier);
+    Settle(d.dialog);
+    return std::chrono::duration<double, std::milli>(Clock::now() - accepted).count();
+}
+
+// A click on a match in view a few matches away from the current one, until
+// the window has settled on it.
+double MatchClickMillis(Dialog& d)
+{
+    const MatchResultStore& store = d.dialog.Store();
+    const int target = store.m_currentMatch + 3 < store.MatchCount() ? store.m_currentMatch + 3 : 0;
+    const int at = store.Match(target).position + 1; // CR LF: each line break before it counts two
+    QTextBlock block = d.subject->document()->begin();
+    for (; block.isValid() && block.next().isValid(); block = block.next())
+        if (block.next().position() + block.next().blockNumber() > at)
+            break;
+    QTextCursor cursor(block);
+    cursor.setPosition(at - block.blockNumber());
+    const QRect caret = d.subject->cursorRect(cursor);
+    const double millis = Millis([&] {
+        QTest::mouseClick(d.subject->viewport(), Qt::LeftButton, {}, caret.center() + QPoint(2, 0));
+        Settle(d.dialog);
+    });
+    if (store.m_currentMatch != target)
+        std::printf("      (the click did not reach match %d)\n", target + 1);
+    return millis;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -333,8 +391,8 @@ int main(int argc, char** argv)
                                         false,
                                         false};
         const int rounds16 = mebibytes == 16 ? 2 : 3;
-        std::vector<double> core16, total, unanswered, uncovered, steps, jumps, plainJumps, keysDialog, keysPlain,
-            perMatch, processPerMatch;
+        std::vector<double> core16, total, unanswered, uncovered, steps, jumps, goTos, clicks, plainClicks, plainJumps,
+            keysDialog, keysPlain, perMatch, processPerMatch;
         int found = 0;
         for (int i = 0; i < rounds16; ++i) {
             {
@@ -363,6 +421,11 @@ int main(int argc, char** argv)
                 Settle(d.dialog);
                 jumps.push_back(Millis([&] { d.Click(k % 2 ? "IDC_MATCH_PREV" : "IDC_MATCH_NEXT"); }));
             }
+            // Go to Match far away and back, then clicks on matches in view.
+            for (int number : {found, 1, found / 2})
+                goTos.push_back(GoToMatchMillis(d, number));
+            for (int k = 0; k < 3; ++k)
+                clicks.push_back(MatchClickMillis(d));
             QPlainTextEdit plainBox;
             FillPlainBox(plainBox, *d.subject, text);
             d.subject->setFocus();
@@ -376,6 +439,12 @@ int main(int argc, char** argv)
                 Settle(plainBox);
                 plainBox.repaint();
             }));
+            // And what a click that only moves the caret costs it.
+            const QRect line = plainBox.cursorRect(QTextCursor(plainBox.document()->findBlockByNumber(4)));
+            plainClicks.push_back(Millis([&] {
+                QTest::mouseClick(plainBox.viewport(), Qt::LeftButton, {}, line.center() + QPoint(20, 0));
+                Settle(plainBox);
+            }));
         }
         SizeFigures f{Median(core16), Median(total), Median(perMatch), Median(processPerMatch), found};
         sizes.push_back(f);
@@ -387,6 +456,10 @@ int main(int argc, char** argv)
                     Median(steps), Median(steps) / Median(stepHundred), Median(jumps),
                     Median(jumps) / Median(stepHundred));
         std::printf("      the same view move in a plain box %6.2f ms\n", Median(plainJumps));
+        std::printf("      Go to Match %6.2f ms (%.2fx), click on a match %6.2f ms (%.2fx; goal <= 2 at 100,000)\n",
+                    Median(goTos), Median(goTos) / Median(stepHundred), Median(clicks),
+                    Median(clicks) / Median(stepHundred));
+        std::printf("      a click in a plain box %6.2f ms\n", Median(plainClicks));
         std::printf(
             "      first keystroke after the result %7.2f ms, plain box %7.2f ms (difference %.2f; goal <= 50)\n",
             Median(keysDialog), Median(keysPlain), Median(keysDialog) - Median(keysPlain));

@@ -141,15 +141,15 @@ void CRichEditCtrl::ColourInView(bool recolour)
         return;
     QTextDocument* document = box()->document();
     const int count = document->blockCount();
-    // Changed stretches, each told to the layout on its own: one range over
-    // both ends of a jump would make it walk every line in between.
-    std::vector<std::pair<int, int>> dirty;
+    // Only colours change: the lines keep their shape, so a repaint is
+    // enough; telling the document layout would have it lay them out again.
+    bool changed = false;
     auto apply = [&](const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) {
         QTextLayout* layout = block.layout();
         if (!layout || layout->formats() == formats)
             return;
         layout->setFormats(formats);
-        dirty.emplace_back(block.position(), block.position() + block.length());
+        changed = true;
     };
 
     // Lines that went far out of view, or all of them when colouring ends, lose their formats.
@@ -218,14 +218,8 @@ void CRichEditCtrl::ColourInView(bool recolour)
     coloured.reserve(kept.size() + todo.size());
     std::set_union(kept.begin(), kept.end(), todo.begin(), todo.end(), std::back_inserter(coloured));
     m_coloured = std::move(coloured);
-    std::sort(dirty.begin(), dirty.end());
-    for (std::size_t i = 0; i < dirty.size();) {
-        const int from = dirty[i].first;
-        int to = dirty[i].second;
-        for (++i; i < dirty.size() && dirty[i].first <= to; ++i)
-            to = std::max(to, dirty[i].second);
-        document->markContentsDirty(from, to - from);
-    }
+    if (changed)
+        box()->viewport()->update();
 }
 
 void CRichEditCtrl::ShowRange(int start, int end)

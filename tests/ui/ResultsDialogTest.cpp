@@ -3,6 +3,7 @@
 #include "results/Contrast.h"
 #include "ui/Resource.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <QSettings>
@@ -16,6 +17,18 @@ const QColor kMatchOther(186, 196, 254);
 const QColor kGroupSelected(255, 0, 0);
 const QColor kGroupOther(0, 0, 255);
 const QColor kGroupInactive(120, 120, 120);
+
+// Everything painted on a widget while it lives.
+struct PaintRecorder : QObject {
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
 
 } // namespace
 
@@ -458,6 +471,27 @@ private slots:
         // A discard clears what was coloured, wherever the view is.
         d.Type("IDC_PATTERN_EDIT", QStringLiteral("y"));
         QCOMPARE(probe.ColouredLineCount(), 0);
+    }
+
+    // Colours change in the lines' layouts, out of the document's sight: a
+    // step must still have the old and the new current match painted again.
+    void aStepRepaintsWhatItRecolours()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("x\\d"), QStringLiteral("a x1 b\nc x2 d\ne x3 f"));
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        auto rectAt = [subject](int position) {
+            QTextCursor c(subject->document());
+            c.setPosition(position);
+            return subject->cursorRect(c);
+        };
+        d.Idle();
+        PaintRecorder painted(subject->viewport());
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("2 / 3"));
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 9), kMatchSelected);
+        QVERIFY(painted.region.contains(rectAt(2).center() + QPoint(4, 0))); // the old current match
+        QVERIFY(painted.region.contains(rectAt(9).center() + QPoint(4, 0))); // the new one
     }
 
     // Each step brings the current match into view, and the current group's
