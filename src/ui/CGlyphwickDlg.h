@@ -179,6 +179,7 @@ private:
     StatusBar* m_statusBar = nullptr;
     ReplaceWindow* m_replaceWindow = nullptr;
     std::optional<EvaluationRequest> m_lastRequest;
+    WindowOptions::Library m_lastRequestLibrary = WindowOptions::Library::Libstdcxx;
     struct Comparison;
     std::shared_ptr<Comparison> m_comparison;
     // The libc++ engine program's own report of the result on show.

@@ -189,7 +189,9 @@ void CGlyphwickDlg::OnEditCopyCpp()
     const ReplaceRequest replace{m_options.replaceFormat, m_options.replaceSed, m_options.replaceNoCopy,
                                  m_options.replaceFirstOnly};
     const bool withReplace = m_replaceWindow && m_replaceWindow->isVisible();
-    const std::string program = CppProgram(request, withReplace ? &replace : nullptr, "libstdc++");
+    const std::u16string_view library = StoredName(ResultOptions().library);
+    const std::string program =
+        CppProgram(request, withReplace ? &replace : nullptr, std::string(library.begin(), library.end()));
     auto* data = new QMimeData;
     data->setText(QString::fromStdString(program));
     QGuiApplication::clipboard()->setMimeData(data);

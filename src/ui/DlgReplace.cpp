@@ -3,6 +3,7 @@
 #include "eval/Cancellation.h"
 #include "eval/Replacement.h"
 #include "ui/CGlyphwickDlg.h"
+#include "ui/LibraryRun.h"
 #include "ui/ReplaceWindow.h"
 
 #include <chrono>
@@ -34,6 +35,7 @@ std::u16string WithLineFeeds(std::u16string_view text)
 void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result)
 {
     m_lastRequest = request;
+    m_lastRequestLibrary = m_options.library;
     RefreshReplaceWindow();
     StartComparison(request, result);
 }
@@ -75,7 +77,10 @@ void CGlyphwickDlg::RefreshReplaceWindow()
     ReplaceResult result;
     {
         CancelAfter timeout(token, kReplaceTimeout);
-        result = Replace(*m_lastRequest, {choice.format, choice.sed, choice.noCopy, choice.firstOnly}, limits);
+        const ReplaceRequest replace{choice.format, choice.sed, choice.noCopy, choice.firstOnly};
+        result = m_lastRequestLibrary == WindowOptions::Library::Libcxx
+                     ? ReplaceOnLibcxx(*m_lastRequest, replace, token)
+                     : Replace(*m_lastRequest, replace, limits);
     }
     if (result.outcome != EvaluationOutcome::Completed) {
         m_replaceWindow->ShowNote(token.IsCancelled() ? u"The replacement took too long and was stopped."

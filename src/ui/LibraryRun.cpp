@@ -1,6 +1,8 @@
 #include "ui/LibraryRun.h"
 
 #include "cli/Compare.h"
+#include "cli/Json.h"
+#include "cli/Utf8.h"
 #include "engine/EngineProgram.h"
 #include "eval/Cancellation.h"
 #include "eval/MatchResultStore.h"
@@ -20,11 +22,15 @@ std::u16string Widen(std::string_view text)
     return std::u16string(text.begin(), text.end());
 }
 
-// The first line the program wrote on its error output, if any.
+// The first line the program wrote on its error output, if any, without the
+// tool's name before it.
 std::u16string FirstLine(const std::string& text)
 {
-    const std::string line = text.substr(0, text.find('\n'));
-    return Widen(line.substr(0, 200));
+    constexpr std::string_view kTool = "glyphwick-cli: ";
+    std::string line = text.substr(0, text.find('\n'));
+    if (line.starts_with(kTool))
+        line.erase(0, kTool.size());
+    return DecodeUtf8(line.substr(0, 300)).text;
 }
 
 } // namespace
@@ -110,5 +116,43 @@ EvaluationResult AdoptReport(const EngineReport& report, const EvaluationRequest
     store.m_lastSubject = request.subject;
     store.SelectFirst();
     result.matchPaneText = store.m_currentMatch == -1 ? std::u16string() : std::u16string(store.Match(0).text);
+    return result;
+}
+
+ReplaceResult ReplaceOnLibcxx(const EvaluationRequest& request, const ReplaceRequest& replace, const CancelToken& token)
+{
+    // The listing of --replace is the replaced text alone.
+    JsonWriter w;
+    w.BeginObject().Key(u"arguments").BeginArray();
+    for (const std::string& arg : EngineArguments(request))
+        if (arg != "--json" && arg != "--exact")
+            w.String(arg);
+    w.String("--replace").String(replace.format);
+    for (auto [on, flag] : {std::pair{replace.sed, "--format-sed"}, std::pair{replace.noCopy, "--no-copy"},
+                            std::pair{replace.firstOnly, "--first-only"}})
+        if (on)
+            w.String(flag);
+    w.EndArray();
+    w.Key(u"pattern").String(request.pattern);
+    w.Key(u"subject").String(request.subject);
+    w.EndObject();
+
+    ReplaceResult result;
+    result.outcome = EvaluationOutcome::RegexError;
+    const std::string program = LibcxxEngineProgram();
+    ChildProcess process;
+    if (!process.Start(program, {"--request"}, w.Text())) {
+        result.message = u"The libc++ engine program could not start: " + Widen(program);
+        return result;
+    }
+    const ProcessRun run = WaitUnlessCancelled(process, token);
+    if (run.exitStatus == 0 || run.exitStatus == 1) {
+        Utf8Decoded decoded = DecodeUtf8(run.out.View());
+        result.outcome = EvaluationOutcome::Completed;
+        result.text = std::move(decoded.text);
+        result.matched = run.exitStatus == 0;
+    } else if (!token.IsCancelled()) {
+        result.message = run.err.empty() ? u"The libc++ engine program gave no result" : FirstLine(run.err);
+    }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineReport.h"
 #include "eval/Evaluation.h"
+#include "eval/Replacement.h"
 
 #include <optional>
 #include <string>
@@ -31,3 +32,8 @@ LibraryAnswer RunOnLibstdcxx(const EvaluationRequest& request, CancelToken& toke
 // An engine program's report as this window's result: store filled, first
 // match current, the match pane's text and the run's time.
 EvaluationResult AdoptReport(const EngineReport& report, const EvaluationRequest& request, MatchResultStore& store);
+
+// std::regex_replace on libc++, through the engine program; blocking, killed
+// once token is cancelled (the caller then knows it was stopped).
+ReplaceResult ReplaceOnLibcxx(const EvaluationRequest& request, const ReplaceRequest& replace,
+                              const CancelToken& token);

@@ -524,13 +524,25 @@ private slots:
         QCOMPARE(d.Text("IDC_GROUP_INDEX"), QStringLiteral("Index: 2"));
         QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libc++"));
         QVERIFY(d.Text("statusSummary").startsWith(QStringLiteral("Search: 1 match in ")));
+        // The Replace window and the C++ code follow the library of the result.
+        Entry(d, ID_TOOLS_REPLACE)->trigger();
+        auto* replaceWindow = d.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
+        auto* format = replaceWindow->findChild<QLineEdit*>(QStringLiteral("replaceFormat"));
+        QTest::keyClick(format, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(format, QStringLiteral("[$1]"));
+        auto* replaced = replaceWindow->findChild<QPlainTextEdit*>(QStringLiteral("replaceResult"));
+        QCOMPARE(replaced->toPlainText(), QStringLiteral("[concatenate]YZ"));
+        Entry(d, ID_EDIT_COPY_CPP)->trigger();
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("taken from libc++")));
 
         Entry(d, ID_LIBRARY_LIBSTDCXX)->trigger();
-        Press(d, Qt::Key_F5);
+        d.Click("IDC_SEARCH"); // the focus is in the Replace window
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("WXconcat"));
         QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("cat"));
         QCOMPARE(d.Text("IDC_GROUP_INDEX"), QStringLiteral("Index: 5"));
         QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libstdc++"));
+        QCOMPARE(replaced->toPlainText(), QStringLiteral("[cat]enateYZ"));
+        replaceWindow->close();
 
         // Where the two agree: several matches, an unmatched group, a character outside the BMP, stepping.
         Entry(d, ID_LIBRARY_LIBCXX)->trigger();
