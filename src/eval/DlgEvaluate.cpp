@@ -61,6 +61,8 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     std::unique_ptr<SubjectHighlightLayout> layout;
     {
         RunProgress progress(this, token);
+        if (library == WindowOptions::Library::Libcxx)
+            progress.SetStatus(QStringLiteral("Evaluating on libc++\u2026"));
         progress.RunOnWorker([&] {
             result = EvaluateOnLibrary(library, request, working, token);
             // The colour layout needs no widget: work it out here, where the window need not wait.

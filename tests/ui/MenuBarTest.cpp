@@ -578,7 +578,9 @@ private slots:
             d.Search(QStringLiteral("b"), QStringLiteral("abc"));
             QElapsedTimer clock;
             qint64 cancelledAt = -1;
+            QString status;
             WhenProgressShows([&](QWidget* progress) {
+                status = progress->findChild<QLabel*>("evaluationStatus")->text();
                 QTest::qWait(200); // the program is running by now
                 cancelledAt = clock.elapsed();
                 QTest::mouseClick(progress->findChild<QPushButton*>("evaluationCancel"), Qt::LeftButton);
@@ -588,6 +590,7 @@ private slots:
             clock.start();
             d.Click("IDC_SEARCH");
             QVERIFY(cancelledAt >= 0);
+            QCOMPARE(status, QStringLiteral("Evaluating on libc++\u2026"));
             // Generous, for loaded machines: a run left to finish takes far longer.
             QVERIFY2(clock.elapsed() - cancelledAt < 3000, qPrintable(QString::number(clock.elapsed() - cancelledAt)));
             QVERIFY(d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("error_complexity")) ||
