@@ -82,6 +82,15 @@ std::wregex Compile(const std::u16string& pattern)
     return expression;
 }
 
+// Each round starts with the next side, so that whatever one side leaves
+// behind (caches, freed memory) does not always fall on the same other side.
+template <std::size_t N> void RunRotated(const std::function<void()> (&sides)[N], int reps)
+{
+    for (int i = 0; i < reps; ++i)
+        for (std::size_t k = 0; k < N; ++k)
+            sides[(static_cast<std::size_t>(i) + k) % N]();
+}
+
 struct SearchRow {
     explicit SearchRow(const char* p) : pattern(p) {}
     const char* pattern;
@@ -104,12 +113,13 @@ void Measure(SearchRow& row, const std::u16string& subject, const std::wstring& 
         if (count != row.matches)
             std::printf("warning: %s: a loop found %zu matches, Evaluate %zu\n", row.pattern, count, row.matches);
     };
-    for (int i = 0; i < reps; ++i) {
-        loop(SearchLoop<const wchar_t*>, row.bare);
-        loop(IteratorLoop, row.iterator);
-        loop(SearchLoop<GuardedIterator>, row.guarded);
-        row.evaluate.push_back(Time([&] { Evaluate(request, store); }));
-    }
+    const std::function<void()> sides[] = {
+        [&] { loop(SearchLoop<const wchar_t*>, row.bare); },
+        [&] { loop(IteratorLoop, row.iterator); },
+        [&] { loop(SearchLoop<GuardedIterator>, row.guarded); },
+        [&] { row.evaluate.push_back(Time([&] { Evaluate(request, store); })); },
+    };
+    RunRotated(sides, reps);
 }
 
 struct ReplaceRow {
@@ -127,10 +137,13 @@ void Measure(ReplaceRow& row, const std::u16string& subject, const std::wstring&
     const std::wstring format(replace.format.begin(), replace.format.end());
     std::wstring bareText;
     ReplaceResult result;
-    for (int i = 0; i < reps; ++i) {
-        row.bare.push_back(Time([&] { bareText = std::regex_replace(wideSubject, Compile(pattern), format); }));
-        row.replace.push_back(Time([&] { result = Replace(request, replace); }));
-    }
+    const std::function<void()> sides[] = {
+        [&] {
+            row.bare.push_back(Time([&] { bareText = std::regex_replace(wideSubject, Compile(pattern), format); }));
+        },
+        [&] { row.replace.push_back(Time([&] { result = Replace(request, replace); })); },
+    };
+    RunRotated(sides, reps);
     if (result.text != std::u16string(bareText.begin(), bareText.end()))
         std::printf("warning: %s -> %s: Replace and regex_replace differ\n", row.pattern, row.format);
 }

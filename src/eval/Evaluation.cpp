@@ -72,6 +72,7 @@ public:
     bool Compiled() const { return m_compiled; }
     bool OutOfMemory() const { return m_outOfMemory; }
     std::chrono::nanoseconds RunTime() const { return m_runTime; }
+    std::u16string TakeSubject() { return std::move(m_subject); }
 
     // Fills store; previous is the earlier record, freed alongside the search.
     void Execute(MatchResultStore& store, MatchResultStore& previous)
@@ -97,6 +98,7 @@ public:
             [&] {
                 previous.ClearVectors();
                 try {
+                    m_subject = m_request.subject; // the record's copy, made while the engine compiles
                     RecordAll(store);
                 } catch (...) {
                     // A search that nobody records would only hold on to memory and time.
@@ -154,6 +156,7 @@ private:
     const std::u16string& m_pattern;
     const EngineLimits& m_limits;
     MatchFeed m_feed;
+    std::u16string m_subject;
     bool m_compiled = false;
     bool m_outOfMemory = false;
     std::chrono::nanoseconds m_runTime{};
@@ -265,7 +268,7 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
     result.runTime = run.RunTime();
     store.m_exactMode = request.exactMode;
     store.m_lastPattern = pattern;
-    store.m_lastSubject = request.subject;
+    store.m_lastSubject = run.TakeSubject();
     store.SelectFirst();
     result.matchPaneText = store.m_currentMatch == -1 ? std::u16string() : std::u16string(store.Match(0).text);
     return result;

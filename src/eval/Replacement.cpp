@@ -79,7 +79,8 @@ ReplaceResult Replace(const EvaluationRequest& request, const ReplaceRequest& re
                 throw std::regex_error(rc::error_space);
             }
             stack_guard::ThrowIfCancelled();
-            const std::wstring subject = WideText(request.subject).Wide();
+            const WideText wide(request.subject);
+            const std::wstring& subject = wide.Wide();
             const std::wstring format = ToWide(replace.format);
             const rc::match_flag_type flags = ReplaceFlags(replace);
             try {

@@ -15,20 +15,24 @@ bool IsLow(char16_t c)
 
 WideText::WideText(std::u16string_view utf16)
 {
-    if constexpr (sizeof(wchar_t) == 2) {
-        m_wide.assign(utf16.begin(), utf16.end());
+    // Built by the constructor: assign() from another character type goes
+    // through a temporary string, which costs more than the search's margin.
+    m_wide = std::wstring(utf16.begin(), utf16.end());
+    if constexpr (sizeof(wchar_t) == 2)
         return;
-    }
+    // A branch-free pass first: most texts hold no surrogate at all.
+    bool anySurrogate = false;
+    for (char16_t c : utf16)
+        anySurrogate |= (c & 0xF800) == 0xD800;
     bool hasPairs = false;
-    for (std::size_t i = 0; i + 1 < utf16.size(); ++i)
+    for (std::size_t i = 0; anySurrogate && i + 1 < utf16.size(); ++i)
         if (IsHigh(utf16[i]) && IsLow(utf16[i + 1])) {
             hasPairs = true;
             break;
         }
-    if (!hasPairs) {
-        m_wide.assign(utf16.begin(), utf16.end());
+    if (!hasPairs)
         return;
-    }
+    m_wide.clear();
     m_wide.reserve(utf16.size());
     m_utf16Offsets.reserve(utf16.size() + 1);
     for (std::size_t i = 0; i < utf16.size(); ++i) {
@@ -52,6 +56,11 @@ std::wstring ToWide(std::u16string_view utf16)
 
 std::u16string FromWide(std::wstring_view wide)
 {
+    bool beyondBmp = false;
+    for (wchar_t w : wide)
+        beyondBmp |= static_cast<std::uint32_t>(w) > 0xFFFF;
+    if (!beyondBmp)
+        return std::u16string(wide.begin(), wide.end());
     std::u16string out;
     out.reserve(wide.size());
     for (wchar_t w : wide) {
