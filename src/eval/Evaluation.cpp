@@ -74,7 +74,7 @@ public:
     std::chrono::nanoseconds RunTime() const { return m_runTime; }
     std::u16string TakeSubject() { return std::move(m_subject); }
 
-    // Fills store; previous is the earlier record, freed alongside the search.
+    // Fills store, reusing the memory of previous, the earlier record.
     void Execute(MatchResultStore& store, MatchResultStore& previous)
     {
         // The compiler's recursion is not guarded: a pattern it could not
@@ -96,10 +96,13 @@ public:
                 m_feed.Finish();
             },
             [&] {
-                previous.ClearVectors();
+                // The earlier record's memory, already touched, takes the new one.
+                previous.EmptyVectors();
+                store.SwapVectors(previous);
                 try {
                     m_subject = m_request.subject; // the record's copy, made while the engine compiles
                     RecordAll(store);
+                    store.ReleaseSpare();
                 } catch (...) {
                     // A search that nobody records would only hold on to memory and time.
                     m_feed.Abandon();
@@ -145,10 +148,10 @@ private:
 
     void RecordAll(MatchResultStore& store)
     {
-        m_feed.Drain([&](const std::int32_t* offsets, std::size_t count) {
+        m_feed.Drain([&](const std::int32_t* offsets, std::size_t stride, std::size_t matches) {
             // A cancelled run ends empty; recording the rest would only delay that.
             if (!Cancelled())
-                store.AppendMatch(m_request.subject, offsets, count);
+                store.AppendMatches(m_request.subject, offsets, stride, matches);
         });
     }
 
@@ -240,8 +243,8 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
     EvaluationResult result;
     const std::u16string pattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
     result.offeredPattern = pattern;
-    // The store empties at once; freeing a large earlier result takes a
-    // while, so that happens alongside the search.
+    // The store empties at once; the earlier record's memory is reused
+    // alongside the search.
     MatchResultStore previous;
     previous.SwapVectors(store);
 

@@ -2,21 +2,25 @@
 
 #include "WideText.h"
 
+#include <algorithm>
 #include <exception>
 
 void MatchFeed::Add(const GuardedMatch& results, const WideText& wide)
 {
     const wchar_t* origin = wide.Wide().data();
     auto at = [&](GuardedIterator it) { return wide.ToUtf16(static_cast<std::size_t>(IteratorBase(it) - origin)); };
-    if (m_chunkCount == 0 && m_filling.empty())
+    if (m_chunkCount == 0 && m_filled == 0)
         m_stride = 2 * results.size(); // before the first chunk is handed over, so the reader sees it
-    if (m_filling.empty())
-        m_filling.reserve(kMatchesPerChunk * m_stride);
+    // The chunk is sized once and then written in place: cheaper than growing it match by match.
+    if (m_filling.size() < m_filled + 2 * results.size())
+        m_filling.resize(std::max(kMatchesPerChunk * m_stride, m_filled + 2 * results.size()));
+    std::int32_t* out = m_filling.data() + m_filled;
     for (const auto& sub : results) {
-        m_filling.push_back(sub.matched ? at(sub.first) : -1);
-        m_filling.push_back(sub.matched ? at(sub.second) : -1);
+        *out++ = sub.matched ? at(sub.first) : -1;
+        *out++ = sub.matched ? at(sub.second) : -1;
     }
-    if (m_filling.size() >= kMatchesPerChunk * m_stride) {
+    m_filled = static_cast<std::size_t>(out - m_filling.data());
+    if (m_filled >= kMatchesPerChunk * m_stride) {
         if (m_abandoned.load(std::memory_order_relaxed))
             throw Abandoned();
         Publish();
@@ -42,12 +46,14 @@ void MatchFeed::Finish()
 
 void MatchFeed::Publish()
 {
-    if (m_filling.empty())
+    if (m_filled == 0)
         return;
+    m_filling.resize(m_filled);
     ++m_chunkCount;
     std::lock_guard lock(m_mutex);
     m_chunks.push_back(std::move(m_filling));
     m_filling.clear();
+    m_filled = 0;
     m_ready.notify_one();
 }
 

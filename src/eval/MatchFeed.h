@@ -27,14 +27,13 @@ public:
     // Recording side, when it cannot go on: the engine stops at its next chunk.
     void Abandon() { m_abandoned.store(true, std::memory_order_relaxed); }
 
-    // Recording side: hands each match to record(offsets, count) until the
-    // engine has finished.
+    // Recording side: hands the matches, a chunk at a time, to
+    // record(offsets, stride, matches) until the engine has finished.
     template <class Record> void Drain(Record&& record)
     {
         std::vector<std::int32_t> chunk;
         while (Take(chunk))
-            for (std::size_t at = 0; at < chunk.size(); at += m_stride)
-                record(chunk.data() + at, m_stride);
+            record(chunk.data(), m_stride, chunk.size() / m_stride);
     }
 
 private:
@@ -49,6 +48,7 @@ private:
     bool m_finished = false;
     std::atomic<bool> m_abandoned{false};
     std::vector<std::int32_t> m_filling; // engine side only
+    std::size_t m_filled = 0;            // engine side only: how much of m_filling is written
     std::size_t m_chunkCount = 0;        // engine side only
     std::size_t m_stride = 2;            // set once, by the first match: the same for a whole run
 };

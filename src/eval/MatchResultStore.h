@@ -28,6 +28,13 @@ struct StoredText {
     friend bool operator==(StoredText, StoredText) = default;
 };
 
+// Gives back a vector's memory when it is mostly unused.
+template <class T> void ShrinkIfSparse(std::vector<T>& v)
+{
+    if (v.capacity() > 2 * v.size() + 1024)
+        v.shrink_to_fit();
+}
+
 // One row of Ts per match, all rows in one array: a match's groups cost no
 // allocation of their own.
 template <class T> class StoredRows {
@@ -42,17 +49,30 @@ public:
     }
     std::span<const T> front() const { return (*this)[0]; }
 
-    // Appends an empty row; Add() fills the last one.
-    void AddRow()
+    // Appends rows rows of perRow items each, to be filled in through the
+    // pointer returned.
+    T* AddRows(std::size_t rows, std::size_t perRow)
     {
-        if (m_items.size() > UINT32_MAX)
+        const std::size_t from = m_items.size();
+        if (from + rows * perRow > UINT32_MAX)
             throw std::length_error("too many groups in one result");
-        m_ends.push_back(static_cast<std::uint32_t>(m_items.size()));
+        m_items.resize(from + rows * perRow);
+        std::size_t end = from;
+        for (std::size_t r = 0; r < rows; ++r)
+            m_ends.push_back(static_cast<std::uint32_t>(end += perRow));
+        return m_items.data() + from;
     }
-    void Add(T item)
+    // Forgets the rows and keeps the memory.
+    void Clear()
     {
-        m_items.push_back(item);
-        ++m_ends.back();
+        m_items.clear();
+        m_ends.clear();
+    }
+    // Gives back memory far beyond what the rows need.
+    void ReleaseSpare()
+    {
+        ShrinkIfSparse(m_items);
+        ShrinkIfSparse(m_ends);
     }
     std::size_t CapacityBytes() const
     {
@@ -113,6 +133,10 @@ struct MatchResultStore {
 
     // Empties the five vectors and frees their memory; indices and the recorded run stay.
     void ClearVectors();
+    // Empties the five vectors and keeps their memory, for a record of about the same size.
+    void EmptyVectors();
+    // Gives back what the five vectors hold far beyond their size.
+    void ReleaseSpare();
     // Exchanges the five vectors with another store's.
     void SwapVectors(MatchResultStore& other) noexcept;
     // Forgets everything but the mode: what an edit of the boxes does.
@@ -123,7 +147,13 @@ struct MatchResultStore {
     // One match from its bounds in the subject, which m_lastSubject holds or
     // will hold: start and end of the match, then of each group, a start of
     // -1 for a group that took no part.
-    void AppendMatch(std::u16string_view subject, const std::int32_t* bounds, std::size_t boundCount);
+    void AppendMatch(std::u16string_view subject, const std::int32_t* bounds, std::size_t boundCount)
+    {
+        AppendMatches(subject, bounds, boundCount, 1);
+    }
+    // Several matches of stride bounds each, one after the other.
+    void AppendMatches(std::u16string_view subject, const std::int32_t* bounds, std::size_t stride,
+                       std::size_t matches);
     // One match from its texts, each of which must be m_lastSubject's text at its position.
     void AppendMatch(std::u16string_view text, std::int32_t position, const std::vector<std::u16string>& groupTexts,
                      const std::vector<std::int32_t>& groupPositions, const std::vector<std::int32_t>& groupMatched);
