@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,8 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -116,6 +120,15 @@ double KeystrokeMillis(QPlainTextEdit& box, QWidget& window)
         QTest::keyClick(&box, Qt::Key_X);
         Settle(window);
     });
+}
+
+// Processor time of the whole process so far.
+double CpuMillis()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // Resident and peak resident memory of this process, from the kernel.
@@ -383,6 +396,8 @@ int main(int argc, char** argv)
     std::vector<SizeFigures> sizes;
     d.pattern->setPlainText(kPattern);
     for (int mebibytes : sizeList) {
+        if (mebibytes <= 0) // "dialog_bench 0": only the parts after this one
+            continue;
         const QString text = MakeText(mebibytes << 20);
         const EvaluationRequest request{ToU16(kPattern),
                                         ToU16(QString(text).replace(QChar(u'\n'), QStringLiteral("\r\n"))),
@@ -465,6 +480,40 @@ int main(int argc, char** argv)
             Median(keysDialog), Median(keysPlain), Median(keysDialog) - Median(keysPlain));
         std::printf("      peak memory per match: window %.0f bytes (goal <= 250), whole process %.0f bytes\n",
                     f.memoryPerMatch, f.processPerMatch);
+    }
+    // 6. Pasting 16 MiB over everything, and a 1,000,000-character line:
+    // pasting it, the idle window with the caret on it, and typing in it.
+    {
+        Dialog lone;
+        lone.subject->setFocus();
+        QApplication::setActiveWindow(&lone.dialog);
+        auto paste = [&](const QString& text) {
+            QApplication::clipboard()->setText(text);
+            return Millis([&] {
+                QTest::keyClick(lone.subject, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(lone.subject, Qt::Key_V, Qt::ControlModifier);
+                Settle(lone.dialog);
+            });
+        };
+        const double big16 = paste(MakeText(16 << 20));
+        const double shortText = paste(QStringLiteral("x"));
+        QString line = MakeText(1000000).replace(QChar(u'\n'), QChar(u' '));
+        const double cpuBefore = CpuMillis();
+        const double pasted = paste(line);
+        const double pasteCpu = CpuMillis() - cpuBefore;
+        Settle(lone.dialog);
+        const double idleFrom = CpuMillis();
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double idleCpu = CpuMillis() - idleFrom;
+        std::vector<double> keys;
+        for (int i = 0; i < 5; ++i)
+            keys.push_back(KeystrokeMillis(*lone.subject, lone.dialog));
+        std::printf("6. paste 16 MiB over everything %8.1f ms (a one-character paste %.1f ms)\n", big16, shortText);
+        std::printf("   a 1,000,000-character line: paste %.1f ms (%.1f ms CPU), idle 3 s %.1f ms CPU (goal: none "
+                    "measurable), keystroke %.1f ms (goal <= 50)\n",
+                    pasted, pasteCpu, idleCpu, Median(keys));
     }
     if (sizes.size() == 3)
         std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",

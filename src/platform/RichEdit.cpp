@@ -1,8 +1,10 @@
 #include "RichEdit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -10,11 +12,72 @@
 #include <iterator>
 #include <limits>
 
+namespace {
+
+// The application's flash time while a box holds its caret steady.
+int t_flashTime = 0;
+
+} // namespace
+
 RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { KeepLongLinesShaped(position, added); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { FollowCaretLine(); });
+}
+
+RichEditBox::~RichEditBox()
+{
+    if (m_steadyCaret)
+        QGuiApplication::styleHints()->setCursorFlashTime(t_flashTime);
+}
+
+// Without its own cache a line is shaped again for every paint and every
+// caret measurement: a line of a million characters took a fifth of a
+// second each time. Told before the layout runs, so the first one keeps them.
+void RichEditBox::KeepLongLinesShaped(int position, int added)
+{
+    const QTextBlock last = document()->findBlock(position + added);
+    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+        if (block.length() >= kLongLine && block.layout())
+            block.layout()->setCacheEnabled(true);
+        if (block == last)
+            break;
+    }
+    FollowCaretLine();
+}
+
+// The blink repaints the caret's line, and a long line is drawn whole
+// whatever the clip: the caret stays lit there, so an idle window is idle.
+// The flash time is the application's; only the box with the focus sets it.
+void RichEditBox::FollowCaretLine()
+{
+    const bool steady = hasFocus() && textCursor().block().length() >= kLongLine;
+    if (steady == m_steadyCaret)
+        return;
+    m_steadyCaret = steady;
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (steady) {
+        t_flashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else {
+        hints->setCursorFlashTime(t_flashTime);
+    }
+}
+
+void RichEditBox::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    FollowCaretLine();
+}
+
+void RichEditBox::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    FollowCaretLine();
 }
 
 std::pair<int, int> RichEditBox::VisibleBlocks() const

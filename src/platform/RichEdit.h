@@ -19,12 +19,25 @@ class RichEditBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit RichEditBox(QWidget* parent = nullptr);
+    ~RichEditBox() override;
 
     // The first and last line numbers at least partly in view.
     std::pair<int, int> VisibleBlocks() const;
 
+    // Lines at least this long keep their shaped glyphs, and the caret on
+    // them stays lit instead of blinking: each paint of such a line draws it whole.
+    static constexpr int kLongLine = 4096;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void KeepLongLinesShaped(int position, int added);
+    void FollowCaretLine();
+
+    bool m_steadyCaret = false;
 };
 
 // A stretch of box positions (a line break counts one) in one look. The

@@ -1,10 +1,15 @@
 #include "DialogDriver.h"
 
+#include "platform/RichEdit.h"
 #include "results/Contrast.h"
 #include "ui/Resource.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -492,6 +497,44 @@ private slots:
         QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 9), kMatchSelected);
         QVERIFY(painted.region.contains(rectAt(2).center() + QPoint(4, 0))); // the old current match
         QVERIFY(painted.region.contains(rectAt(9).center() + QPoint(4, 0))); // the new one
+    }
+
+    // A very long line is drawn whole by every paint: the caret on it stays
+    // lit instead of blinking, and blinks again once it leaves the line, the
+    // box or the window; the line keeps its shaped glyphs between paints.
+    void aLongLineHoldsTheCaretSteady()
+    {
+        DialogDriver d;
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int flashTime = hints->cursorFlashTime();
+        QVERIFY(flashTime > 0);
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        subject->setFocus();
+        subject->setPlainText(QStringLiteral("short\n") + QString(RichEditBox::kLongLine, QChar(u'a')));
+        QVERIFY(subject->document()->lastBlock().layout()->cacheEnabled());
+        QVERIFY(!subject->document()->firstBlock().layout()->cacheEnabled());
+        QCOMPARE(hints->cursorFlashTime(), flashTime); // the caret is on the short line
+
+        auto moveTo = [subject](int position) {
+            QTextCursor cursor = subject->textCursor();
+            cursor.setPosition(position);
+            subject->setTextCursor(cursor);
+        };
+        moveTo(10);
+        QCOMPARE(hints->cursorFlashTime(), 0);
+        moveTo(1);
+        QCOMPARE(hints->cursorFlashTime(), flashTime);
+        moveTo(10);
+        d.Find("IDC_PATTERN_EDIT")->setFocus();
+        QCOMPARE(hints->cursorFlashTime(), flashTime);
+        subject->setFocus();
+        QCOMPARE(hints->cursorFlashTime(), 0);
+        // Typing the line short again brings the blink back.
+        QTest::keyClick(subject, Qt::Key_Home);
+        QTest::keyClick(subject, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(subject, Qt::Key_B);
+        QCOMPARE(hints->cursorFlashTime(), flashTime);
+        QCOMPARE(subject->document()->lastBlock().text(), QStringLiteral("b"));
     }
 
     // Each step brings the current match into view, and the current group's
