@@ -30,10 +30,10 @@ std::u16string Shortened(const RecentEntry& entry)
 
 void CGlyphwickDlg::ShowRecentRows(int count)
 {
-    m_recentList.SetRowText([this](int row, std::size_t maxLength) {
-        if (row < 0 || std::size_t(row) >= m_recent.size())
+    m_recentList.SetRowText([rows = m_recent](int row, std::size_t maxLength) {
+        if (row < 0 || std::size_t(row) >= rows->size())
             return std::u16string();
-        const RecentEntry& entry = m_recent[std::size_t(row)];
+        const RecentEntry& entry = (*rows)[std::size_t(row)];
         return maxLength == std::u16string::npos ? entry.Text() : entry.Start(maxLength);
     });
     m_recentList.AddRows(count);
@@ -41,9 +41,9 @@ void CGlyphwickDlg::ShowRecentRows(int count)
 
 void CGlyphwickDlg::AddRecentExpression(const std::u16string& pattern)
 {
-    if (FindRecentEntry(m_recent, pattern) != -1)
+    if (FindRecentEntry(*m_recent, pattern) != -1)
         return;
-    m_recent.emplace_back(pattern);
+    m_recent->emplace_back(pattern);
     ShowRecentRows(1);
 }
 
@@ -52,7 +52,7 @@ void CGlyphwickDlg::OnBnClickedRecentUse()
     const int index = m_recentList.GetCurSel();
     if (index == -1)
         return;
-    m_patternEdit.SetWindowText(m_recent[std::size_t(index)].Text());
+    m_patternEdit.SetWindowText((*m_recent)[std::size_t(index)].Text());
 }
 
 void CGlyphwickDlg::OnBnClickedRecentCopy()
@@ -60,7 +60,7 @@ void CGlyphwickDlg::OnBnClickedRecentCopy()
     const int index = m_recentList.GetCurSel();
     if (index == -1)
         return;
-    const RecentEntry& entry = m_recent[std::size_t(index)];
+    const RecentEntry& entry = (*m_recent)[std::size_t(index)];
     QString text;
     if (const std::optional<std::string_view> utf8 = entry.Utf8()) {
         // Stored as it is (no line breaks): one conversion instead of two.
@@ -81,24 +81,24 @@ void CGlyphwickDlg::OnBnClickedRecentRemove()
     if (index == -1)
         return;
     const std::u16string question =
-        u"Remove selected expression from the list?\r\n\r\n" + Shortened(m_recent[std::size_t(index)]);
+        u"Remove selected expression from the list?\r\n\r\n" + Shortened((*m_recent)[std::size_t(index)]);
     if (AskYesNo(this, question, u"Remove Expression:") != IDYES)
         return;
-    m_recent.erase(m_recent.begin() + index);
+    m_recent->erase(m_recent->begin() + index);
     m_recentList.DeleteString(index);
 }
 
 void CGlyphwickDlg::OnBnClickedRecentClearAll()
 {
     if (AskYesNo(this, u"Clear all expressions from the list?", u"Clear:") == IDYES) {
-        m_recent.clear();
+        m_recent->clear();
         m_recentList.ResetContent();
     }
 }
 
 void CGlyphwickDlg::OnUpdateRecentCommands(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(!m_recent.empty());
+    cmdUI->Enable(!m_recent->empty());
 }
 
 void CGlyphwickDlg::LoadRecentExpressions(const ProfileValues& profile)
@@ -111,8 +111,8 @@ void CGlyphwickDlg::LoadRecentExpressions(const ProfileValues& profile)
     if (!entries)
         return;
     m_recentLoaded = *entries;
-    m_recent = std::move(*entries);
-    ShowRecentRows(int(m_recent.size()));
+    *m_recent = std::move(*entries);
+    ShowRecentRows(int(m_recent->size()));
 }
 
 void CGlyphwickDlg::StoreRecentExpressions(ProfileValues& profile, const std::vector<RecentEntry>& entries) const

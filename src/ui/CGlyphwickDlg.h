@@ -222,8 +222,9 @@ private:
     CToolTipCtrl m_toolTip;
     std::array<CStatic, 5> m_legends;
     MatchResultStore m_store;
-    // The recent list's entries, row by row; the list box shows their start only.
-    std::vector<RecentEntry> m_recent;
+    // The recent list's entries, row by row; the list box shows their start
+    // only, and its rows share them (they outlive the dialog's members).
+    std::shared_ptr<std::vector<RecentEntry>> m_recent = std::make_shared<std::vector<RecentEntry>>();
     // The list as read at start, so that a save can tell what this copy changed.
     std::vector<RecentEntry> m_recentLoaded;
     // The profile as read at start: a save that finds it unchanged need not read it again.

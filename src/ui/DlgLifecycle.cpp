@@ -43,7 +43,7 @@ void CGlyphwickDlg::SaveProfile()
     const ProfileSaveResult result = ::SaveProfile(
         ProfilePath(),
         [&](ProfileValues& profile) {
-            StoreRecentExpressions(profile, m_recent);
+            StoreRecentExpressions(profile, *m_recent);
             StoreSession(profile, session);
         },
         std::chrono::seconds(2), m_profileAtStart.get());
