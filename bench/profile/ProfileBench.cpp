@@ -152,6 +152,10 @@ int RunDialog(int argc, char** argv, const QString& configHome, const Case& c)
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     list->viewport()->grab();
     const double scroll = Millis(clock);
+    // Typing in the list looks for a row starting so: here no row does.
+    clock.restart();
+    list->keyboardSearch(QStringLiteral("z"));
+    const double typeAhead = Millis(clock);
 
     list->setCurrentRow(list->count() - 1);
     clock.restart();
@@ -163,8 +167,9 @@ int RunDialog(int argc, char** argv, const QString& configHome, const Case& c)
     clock.restart();
     dialog->close();
     const double save = Millis(clock);
-    std::printf("%-28s %-8s open %8.0f ms   scroll %5.0f ms   copy %6.0f ms (%lld)   save %6.0f ms", c.name, "dialog",
-                open, scroll, copy, static_cast<long long>(copied), save);
+    std::printf(
+        "%-28s %-8s open %8.0f ms   scroll %5.0f ms   type-ahead %5.0f ms   copy %6.0f ms (%lld)   save %6.0f ms",
+        c.name, "dialog", open, scroll, typeAhead, copy, static_cast<long long>(copied), save);
     if (std::getenv("PROFILE_BENCH_USE")) {
         // Use puts the entry into the pattern box, which the session then keeps.
         dialog = std::make_unique<CGlyphwickDlg>();

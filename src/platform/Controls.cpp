@@ -125,15 +125,13 @@ public:
             const QString tip = ToQString((*m_rowText)(row, std::size_t(kTipLength)));
             return tip.size() > 80 ? tip : QString();
         }
-        // Asked for on every paint: decoded once.
-        if (m_shown.isNull())
-            m_shown = CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(kShownLength) + 1)));
-        return m_shown;
+        // Not kept: a search by typing asks every row, and a million rows'
+        // shown texts would take a gigabyte; decoding a row's start is cheap.
+        return CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(kShownLength) + 1)));
     }
 
 private:
     std::shared_ptr<const CListBox::RowText> m_rowText;
-    mutable QString m_shown;
 };
 
 } // namespace
