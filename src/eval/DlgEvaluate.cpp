@@ -40,27 +40,30 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
 {
     if (!LibraryReady())
         return;
-    EvaluationRequest request = RequestFromControls(exactMode);
-    const WindowOptions::Library library = m_options.library;
-
-    AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
-    ResetHighlighting();
-    m_matchPane.SetWindowText(u"");
-
-    // The run fills a store of its own while the dialog, which may repaint
-    // meanwhile, holds one with the old result already gone.
-    MatchResultStore working = std::move(m_store);
-    m_store = MatchResultStore();
-    m_store.m_lastPattern = working.m_lastPattern;
-    m_store.m_lastSubject = working.m_lastSubject;
-    m_store.m_exactMode = working.m_exactMode;
-
     CancelToken token;
     m_runningEvaluation = &token;
     EvaluationResult result;
     std::unique_ptr<SubjectHighlightLayout> layout;
+    EvaluationRequest request;
+    const WindowOptions::Library library = m_options.library;
     {
+        // The wait counts from the click: reading a large subject out of its
+        // box is part of it, and the progress window's delay must include it.
         RunProgress progress(this, token);
+        request = RequestFromControls(exactMode);
+
+        AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
+        ResetHighlighting();
+        m_matchPane.SetWindowText(u"");
+
+        // The run fills a store of its own while the dialog, which may repaint
+        // meanwhile, holds one with the old result already gone.
+        MatchResultStore working = std::move(m_store);
+        m_store = MatchResultStore();
+        m_store.m_lastPattern = working.m_lastPattern;
+        m_store.m_lastSubject = working.m_lastSubject;
+        m_store.m_exactMode = working.m_exactMode;
+
         if (library == WindowOptions::Library::Libcxx)
             progress.SetStatus(QStringLiteral("Evaluating on libc++\u2026"));
         progress.RunOnWorker([&] {
