@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolTip>
@@ -125,16 +127,83 @@ public:
             const QString tip = ToQString((*m_rowText)(row, std::size_t(kTipLength)));
             return tip.size() > 80 ? tip : QString();
         }
-        // Not kept: a search by typing asks every row, and a million rows'
-        // shown texts would take a gigabyte; decoding a row's start is cheap.
+        // Not kept: a million rows' shown texts would take a gigabyte, and
+        // decoding the start of the few rows on screen is cheap.
         return CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(kShownLength) + 1)));
+    }
+
+    // The shown text's start, at least length units of it unless the row is
+    // shorter: decoding 2 * length + 1 units is enough, as a line break of two
+    // units shows as one mark, and far below the shortening nothing is cut.
+    QString ShownStart(int row, qsizetype length) const
+    {
+        const qsizetype decode = 2 * length + 1;
+        if (decode >= kShownLength - 1)
+            return data(Qt::DisplayRole).toString();
+        return CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(decode))));
     }
 
 private:
     std::shared_ptr<const CListBox::RowText> m_rowText;
 };
 
+// Typing in the list selects the next row whose shown text starts so, as in
+// any item view, but reads only as many characters of a row as were typed:
+// the usual search asks each row for its whole shown text, which for a
+// million rows decoded on demand takes seconds per key.
+class ListBoxWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    void keyboardSearch(const QString& search) override
+    {
+        const int rows = count();
+        if (rows == 0)
+            return;
+        const QModelIndex current = currentIndex();
+        int start = current.isValid() ? current.row() : 0;
+        bool skipRow = false;
+        const bool typedBefore = m_typed.isValid();
+        const qint64 sinceTyped = typedBefore ? m_typed.restart() : 0;
+        if (!typedBefore)
+            m_typed.start();
+        if (search.isEmpty() || !typedBefore || sinceTyped > QApplication::keyboardInputInterval()) {
+            m_input = search;
+            skipRow = current.isValid();
+        } else {
+            m_input += search;
+        }
+        // Pressing one key again and again steps on from the current row.
+        if (m_input.size() > 1 && m_input.count(m_input.back()) == m_input.size())
+            skipRow = true;
+        if (skipRow)
+            start = start + 1 < rows ? start + 1 : 0;
+        for (int i = 0; i < rows; ++i) {
+            const int row = (start + i) % rows;
+            QListWidgetItem* candidate = item(row);
+            if (!(candidate->flags() & Qt::ItemIsEnabled))
+                continue;
+            const QString shown = candidate->type() == QListWidgetItem::UserType
+                                      ? static_cast<RowWithoutCopy*>(candidate)->ShownStart(row, m_input.size())
+                                      : candidate->text();
+            if (shown.startsWith(m_input, Qt::CaseInsensitive)) {
+                setCurrentIndex(indexFromItem(candidate));
+                return;
+            }
+        }
+    }
+
+private:
+    QString m_input;
+    QElapsedTimer m_typed;
+};
+
 } // namespace
+
+QListWidget* NewListBoxWidget(QWidget* parent)
+{
+    return new ListBoxWidget(parent);
+}
 
 void CListBox::SetRowText(RowText rowText)
 {

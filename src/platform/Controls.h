@@ -82,6 +82,9 @@ private:
     std::shared_ptr<const RowText> m_rowText;
 };
 
+// The list widget behind a CListBox.
+QListWidget* NewListBoxWidget(QWidget* parent);
+
 class CComboBox : public CWnd {
 public:
     int AddString(const std::u16string& text);

@@ -172,7 +172,7 @@ QWidget* CDialogEx::CreateControl(const ControlTemplate& row)
         break;
     }
     case ControlStyle::List: {
-        auto* list = new QListWidget(this);
+        auto* list = NewListBoxWidget(this);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setSortingEnabled(false);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

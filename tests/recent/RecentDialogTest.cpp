@@ -360,6 +360,46 @@ private slots:
         QCOMPARE(Entries(d), (QStringList{"x", "y"}));
     }
 
+    // Typing in the list finds rows as Qt's own type-ahead does on the same
+    // shown texts, though the rows here decode their text only when asked.
+    void typingInTheListSelectsTheRowStartingSo()
+    {
+        const QString longEntry = QStringLiteral("long") + QString(600, QChar(u'x'));
+        SeedProfile(Encoded({"alpha", "beta", "Gamma one", "gamma\r\ntwo", "delta", "gAMMA three", longEntry, "gz"}));
+        DialogDriver d;
+        auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
+        QCOMPARE(list->count(), 8);
+        QListWidget reference;
+        for (int row = 0; row < list->count(); ++row)
+            reference.addItem(list->item(row)->text());
+
+        struct Step {
+            bool pause; // longer than the key-sequence interval before typing
+            const char* keys;
+            int row;
+        };
+        const Step steps[] = {
+            {false, "ga", 2},         // further down, whatever the case
+            {false, "mma t", 5},      // the sequence goes on
+            {true, "g", 7},           // a new sequence starts after the current row
+            {true, "g", 2},           // and wraps
+            {true, "g", 3},           // onto a row shown with a line-break mark
+            {true, "al", 0},          // wraps to the top
+            {true, "x", 0},           // no row starts so: the selection stays
+            {true, "lo", 6},          // a row too long to show whole
+            {false, "ngxxxxxxxx", 6}, // deep into it
+        };
+        for (const Step& step : steps) {
+            if (step.pause)
+                QTest::qWait(QApplication::keyboardInputInterval() + 100);
+            QTest::keyClicks(list, QString::fromLatin1(step.keys));
+            QTest::keyClicks(&reference, QString::fromLatin1(step.keys));
+            QCOMPARE(list->currentRow(), step.row);
+            QCOMPARE(reference.currentRow(), step.row);
+            QCOMPARE(SelectedRow(d), step.row);
+        }
+    }
+
     void realQuestionOffersYesAndNoWithYesTheDefault_data()
     {
         QTest::addColumn<QByteArray>("button");
