@@ -4,6 +4,7 @@
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "platform/Controls.h"
+#include "platform/RichEdit.h"
 #include "ui/CGlyphwickDlg.h"
 
 #include <QAbstractButton>
@@ -395,6 +396,9 @@ int main(int argc, char** argv)
     };
     std::vector<SizeFigures> sizes;
     d.pattern->setPlainText(kPattern);
+    // The subject is filled the way the window fills it.
+    CRichEditCtrl subjectControl;
+    subjectControl.Attach(d.subject);
     for (int mebibytes : sizeList) {
         if (mebibytes <= 0) // "dialog_bench 0": only the parts after this one
             continue;
@@ -407,14 +411,14 @@ int main(int argc, char** argv)
                                         false};
         const int rounds16 = mebibytes == 16 ? 2 : 3;
         std::vector<double> core16, total, unanswered, uncovered, steps, jumps, goTos, clicks, plainClicks, plainJumps,
-            keysDialog, keysPlain, perMatch, processPerMatch;
+            keysDialog, keysPlain, keysAgain, perMatch, processPerMatch;
         int found = 0;
         for (int i = 0; i < rounds16; ++i) {
             {
                 MatchResultStore store;
                 core16.push_back(Millis([&] { Evaluate(request, store); }));
             }
-            d.subject->setPlainText(text);
+            subjectControl.SetWindowText(ToU16(text));
             Settle(d.dialog);
             ResetPeakMemory();
             const double before = ResidentBytes();
@@ -443,9 +447,17 @@ int main(int argc, char** argv)
                 clicks.push_back(MatchClickMillis(d));
             QPlainTextEdit plainBox;
             FillPlainBox(plainBox, *d.subject, text);
+            // The plain box types where the dialog does, with the same view:
+            // the cost of a keystroke depends on where it lands.
+            QTextCursor caret(plainBox.document());
+            caret.setPosition(d.subject->textCursor().position());
+            plainBox.setTextCursor(caret);
+            plainBox.verticalScrollBar()->setValue(d.subject->verticalScrollBar()->value());
+            Settle(plainBox);
             d.subject->setFocus();
             keysDialog.push_back(KeystrokeMillis(*d.subject, d.dialog));
             keysPlain.push_back(KeystrokeMillis(plainBox, plainBox));
+            keysAgain.push_back(KeystrokeMillis(*d.subject, d.dialog));
             // What moving the view that far costs a plain box, for comparison with a jump.
             plainBox.verticalScrollBar()->setValue(plainBox.verticalScrollBar()->maximum());
             Settle(plainBox);
@@ -478,6 +490,7 @@ int main(int argc, char** argv)
         std::printf(
             "      first keystroke after the result %7.2f ms, plain box %7.2f ms (difference %.2f; goal <= 50)\n",
             Median(keysDialog), Median(keysPlain), Median(keysDialog) - Median(keysPlain));
+        std::printf("      the next keystroke in the dialog %7.2f ms\n", Median(keysAgain));
         std::printf("      peak memory per match: window %.0f bytes (goal <= 250), whole process %.0f bytes\n",
                     f.memoryPerMatch, f.processPerMatch);
     }

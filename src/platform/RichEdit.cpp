@@ -204,14 +204,30 @@ void CRichEditCtrl::ColourInView(bool recolour)
         return;
     QTextDocument* document = box()->document();
     const int count = document->blockCount();
-    // Only colours change: the lines keep their shape, so a repaint is
-    // enough; telling the document layout would have it lay them out again.
+    // Setting a line's formats leaves its stretch with the document as
+    // changed until something tells the layout, and the document joins such
+    // stretches into one: left alone, lines coloured at both ends of the text
+    // made the next keystroke lay out everything in between. Each run of
+    // neighbouring lines is told on its own as soon as it ends.
     bool changed = false;
+    int stretchFrom = 0;
+    int stretchTo = 0;
+    auto tell = [&] {
+        if (stretchTo > stretchFrom)
+            document->markContentsDirty(stretchFrom, stretchTo - stretchFrom);
+        stretchFrom = stretchTo = 0;
+    };
     auto apply = [&](const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats) {
         QTextLayout* layout = block.layout();
         if (!layout || layout->formats() == formats)
             return;
+        const int from = block.position();
+        const int to = from + block.length();
+        if (stretchTo > stretchFrom && from != stretchTo && to != stretchFrom)
+            tell();
         layout->setFormats(formats);
+        stretchFrom = stretchTo > stretchFrom ? std::min(stretchFrom, from) : from;
+        stretchTo = std::max(stretchTo, to);
         changed = true;
     };
 
@@ -281,6 +297,7 @@ void CRichEditCtrl::ColourInView(bool recolour)
     coloured.reserve(kept.size() + todo.size());
     std::set_union(kept.begin(), kept.end(), todo.begin(), todo.end(), std::back_inserter(coloured));
     m_coloured = std::move(coloured);
+    tell();
     if (changed)
         box()->viewport()->update();
 }

@@ -499,6 +499,39 @@ private slots:
         QVERIFY(painted.region.contains(rectAt(9).center() + QPoint(4, 0))); // the new one
     }
 
+    // Colouring lines far apart, then discarding the colours, must leave the
+    // next keystrokes telling the layout about their own line only, not about
+    // every line between the coloured ones.
+    void aKeystrokeAfterColouringFarApartStaysLocal()
+    {
+        DialogDriver d;
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("x\\d"));
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("line x%1\n").arg(i % 10);
+        subject->setPlainText(text);
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("1 / 3000"));
+        subject->verticalScrollBar()->setValue(subject->verticalScrollBar()->maximum());
+        d.Idle();
+        const int last = static_cast<int>(text.size()) - 3;
+        QCOMPARE(d.Background("IDC_SUBJECT_EDIT", last), kMatchOther); // the far end is coloured
+
+        int widest = 0;
+        QObject::connect(subject->document(), &QTextDocument::contentsChange, subject,
+                         [&widest](int, int removed, int added) {
+                             widest = std::max({widest, removed, added});
+                         });
+        subject->setFocus();
+        subject->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(subject, QStringLiteral("zz"));
+        d.Idle();
+        QVERIFY(d.Background("IDC_SUBJECT_EDIT", 7) != kMatchOther); // the result went with the first keystroke
+        QVERIFY(subject->toPlainText().startsWith(QStringLiteral("zzline x0")));
+        QVERIFY2(widest < 100, qPrintable(QStringLiteral("a keystroke changed %1 characters").arg(widest)));
+    }
+
     // A very long line is drawn whole by every paint: the caret on it stays
     // lit instead of blinking, and blinks again once it leaves the line, the
     // box or the window; the line keeps its shaped glyphs between paints.
