@@ -240,17 +240,19 @@ void CGlyphwickDlg::OnEnChangeInput()
         m_painter->PatternEdited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
         return;
     }
-    // A large result takes a while to free: give it to another thread, so the
-    // keystroke that discarded it answers at once.
+    // A large result and its colour ranges take a while to free: give them to
+    // another thread, so the keystroke that discarded them answers at once.
+    std::unique_ptr<SubjectHighlightLayout> ranges = m_painter->Release();
     MatchResultStore discarded = std::exchange(m_store, MatchResultStore());
     m_store.m_exactMode = discarded.m_exactMode;
     try {
-        m_freeing = std::async(std::launch::async,
-                               [gone = std::move(discarded)]() mutable { MatchResultStore freed = std::move(gone); });
+        m_freeing = std::async(std::launch::async, [gone = std::move(discarded), ranges = std::move(ranges)]() mutable {
+            MatchResultStore freed = std::move(gone);
+            ranges.reset();
+        });
     } catch (const std::system_error&) {
-        // No thread to be had: it is freed here instead.
+        // No thread to be had: they are freed here instead.
     }
-    ResetHighlighting();
     UpdateCounters();
     UpdateResultPanes();
 }

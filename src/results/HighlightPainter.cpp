@@ -160,6 +160,13 @@ void HighlightPainter::Reset()
     m_match = m_group = -1;
 }
 
+std::unique_ptr<SubjectHighlightLayout> HighlightPainter::Release()
+{
+    std::unique_ptr<SubjectHighlightLayout> layout = std::move(m_layout);
+    Reset();
+    return layout;
+}
+
 void HighlightPainter::Adopt(std::unique_ptr<SubjectHighlightLayout> layout)
 {
     Reset();

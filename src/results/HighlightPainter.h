@@ -53,6 +53,8 @@ public:
 
     // No colour in either box, and the result's ranges forgotten.
     void Reset();
+    // As Reset, but the ranges are handed over instead of freed here.
+    std::unique_ptr<SubjectHighlightLayout> Release();
     // The ranges of the result about to be shown, worked out elsewhere.
     void Adopt(std::unique_ptr<SubjectHighlightLayout> layout);
     // Colours the store's result with the kinds the options switch on.
