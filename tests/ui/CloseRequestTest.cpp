@@ -61,7 +61,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         DialogDriver d;
-        QVERIFY(QTest::qWaitForWindowExposed(&d.dialog()));
+        // A window manager on a loaded machine can take longer than QtTest's 5 s to map a window.
+        QVERIFY(QTest::qWaitForWindowExposed(&d.dialog(), 30000));
         d.Retype("IDC_PATTERN_EDIT", kCatastrophicPattern);
         d.Retype("IDC_SUBJECT_EDIT", QString(32, QChar(u'a')));
 
