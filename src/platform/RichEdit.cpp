@@ -1,8 +1,11 @@
 #include "RichEdit.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -21,12 +24,20 @@ int t_flashTime = 0;
 
 RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
 {
+    auto* text = new QTextDocument(this);
+    auto* lines = new LongLineLayout(text);
+    text->setDocumentLayout(lines);
+    setDocument(text);
+    text->setDefaultFont(font());
+    lines->setPaintDevice(viewport());
+    lines->SetNeedsQtLines([this](const QTextBlock& block) { return CaretLineOutOfView(block); });
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { KeepLongLinesShaped(position, added); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { FollowCaretLine(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CountLinesInPieces(); });
 }
 
 RichEditBox::~RichEditBox()
@@ -72,12 +83,229 @@ void RichEditBox::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
     FollowCaretLine();
+    if (Lines()->AnyInPieces())
+        viewport()->update();
 }
 
 void RichEditBox::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
     FollowCaretLine();
+    if (Lines()->AnyInPieces())
+        viewport()->update();
+}
+
+LongLineLayout* RichEditBox::Lines() const
+{
+    return static_cast<LongLineLayout*>(document()->documentLayout());
+}
+
+// Qt scrolls to the caret through the lines of Qt's own layout and has none
+// for a line in pieces: such a line gets them before the view moves to it.
+// Errs towards true; a wrong false would let Qt read a line that is not there.
+bool RichEditBox::CaretLineOutOfView(const QTextBlock& block) const
+{
+    const int caret = textCursor().position();
+    if (caret < block.position() || caret >= block.position() + block.length())
+        return false;
+    const qreal height = QFontMetricsF(document()->defaultFont(), viewport()).lineSpacing();
+    const qreal top = contentOffset().y() + (block.blockNumber() - firstVisibleBlock().blockNumber()) * height;
+    return top < 2 || top + height + 2 > viewport()->height();
+}
+
+void RichEditBox::UseQtLinesAt(const QPoint& point)
+{
+    LongLineLayout* lines = Lines();
+    if (!lines->AnyInPieces())
+        return;
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        if (box.top() > point.y())
+            break;
+        if (box.bottom() >= point.y()) {
+            lines->UseQtLines(block);
+            viewport()->update();
+            return;
+        }
+        offset.ry() += box.height();
+    }
+}
+
+// Moving up or down keeps the caret's x through Qt's lines of both the
+// line it leaves and the one it enters.
+void RichEditBox::UseQtLinesNearCaret()
+{
+    LongLineLayout* lines = Lines();
+    if (!lines->AnyInPieces())
+        return;
+    const QTextBlock block = textCursor().block();
+    for (const QTextBlock& near : {block.previous(), block, block.next()}) {
+        if (near.isValid())
+            lines->UseQtLines(near);
+    }
+    viewport()->update();
+}
+
+// Qt puts the caret of a line in pieces at the line's start when it scrolls
+// to it; this puts the view back where the caret really is.
+void RichEditBox::KeepCaretInView()
+{
+    LongLineLayout* lines = Lines();
+    if (!lines->AnyInPieces())
+        return;
+    const QTextCursor caret = textCursor();
+    if (!lines->InPieces(caret.block()))
+        return;
+    const qreal x = lines->CursorX(caret.block(), caret.positionInBlock());
+    QScrollBar* bar = horizontalScrollBar();
+    const int width = viewport()->width();
+    if (x < bar->value() || x + cursorWidth() > bar->value() + width)
+        bar->setValue(static_cast<int>(x) - width / 2);
+    viewport()->update();
+}
+
+QRect RichEditBox::CaretRect(const QTextCursor& cursor) const
+{
+    QRect rect = cursorRect(cursor);
+    LongLineLayout* lines = Lines();
+    if (!cursor.isNull() && lines->AnyInPieces() && lines->InPieces(cursor.block())) {
+        const qreal x = lines->CursorX(cursor.block(), cursor.positionInBlock());
+        rect.moveLeft(qRound(x) - horizontalScrollBar()->value());
+        rect.setHeight(static_cast<int>(blockBoundingRect(cursor.block()).height()));
+    }
+    return rect;
+}
+
+void RichEditBox::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    LongLineLayout* lines = Lines();
+    if (!lines->AnyInPieces())
+        return;
+    QPainter painter(viewport());
+    const QRectF clip = event->rect();
+    painter.setClipRect(clip);
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    painter.setPen(context.palette.text().color());
+    const bool showCaret = !isReadOnly() || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QPointF offset = contentOffset();
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= bottom; block = block.next()) {
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        if (box.bottom() >= clip.top() && box.top() <= clip.bottom() && lines->InPieces(block)) {
+            LongLineLayout::Look look;
+            const int from = block.position();
+            for (const auto& selection : context.selections) {
+                const int start = selection.cursor.selectionStart() - from;
+                const int end = selection.cursor.selectionEnd() - from;
+                if (end > start && start < block.length() && end > 0)
+                    look.selections.push_back({start, end - start, selection.format});
+            }
+            if (showCaret && context.cursorPosition >= from && context.cursorPosition < from + block.length())
+                look.cursor = context.cursorPosition - from;
+            look.cursorWidth = cursorWidth();
+            lines->DrawPieces(painter, block, box.topLeft(), clip, look);
+        }
+        offset.ry() += box.height();
+    }
+}
+
+void RichEditBox::keyPressEvent(QKeyEvent* event)
+{
+    static const QKeySequence::StandardKey vertical[] = {
+        QKeySequence::MoveToPreviousLine, QKeySequence::MoveToNextLine,     QKeySequence::SelectPreviousLine,
+        QKeySequence::SelectNextLine,     QKeySequence::MoveToPreviousPage, QKeySequence::MoveToNextPage,
+        QKeySequence::SelectPreviousPage, QKeySequence::SelectNextPage};
+    if (std::any_of(std::begin(vertical), std::end(vertical), [event](auto key) { return event->matches(key); }))
+        UseQtLinesNearCaret();
+    QPlainTextEdit::keyPressEvent(event);
+    KeepCaretInView();
+}
+
+void RichEditBox::inputMethodEvent(QInputMethodEvent* event)
+{
+    QPlainTextEdit::inputMethodEvent(event);
+    KeepCaretInView();
+}
+
+void RichEditBox::mousePressEvent(QMouseEvent* event)
+{
+    UseQtLinesAt(event->position().toPoint());
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void RichEditBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton)
+        UseQtLinesAt(event->position().toPoint());
+    QPlainTextEdit::mouseMoveEvent(event);
+}
+
+void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    UseQtLinesAt(event->position().toPoint());
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void RichEditBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse)
+        UseQtLinesAt(event->pos());
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
+void RichEditBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    UseQtLinesAt(event->position().toPoint());
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void RichEditBox::dropEvent(QDropEvent* event)
+{
+    UseQtLinesAt(event->position().toPoint());
+    QPlainTextEdit::dropEvent(event);
+    KeepCaretInView();
+}
+
+void RichEditBox::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    CountLinesInPieces();
+}
+
+// Qt sets the vertical range from the lines of its own layout, which a line
+// in pieces has none of: it would leave room to scroll past the last line.
+// Worked out here as Qt does, with such a line counted as the one it is.
+void RichEditBox::CountLinesInPieces()
+{
+    LongLineLayout* lines = Lines();
+    if (m_countingLines || !lines->AnyInPieces() || centerOnScroll())
+        return;
+    const qreal room = viewport()->rect().height() - document()->documentMargin() - 1;
+    qreal height = 0;
+    int fitting = 0;
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (!block.isVisible())
+            continue;
+        height += blockBoundingRect(block).height();
+        if (height > room)
+            break;
+        fitting += lines->InPieces(block) ? 1 : block.layout()->lineCount();
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int maximum = std::max(0, document()->lineCount() - fitting);
+    if (bar->maximum() != maximum) {
+        m_countingLines = true;
+        bar->setMaximum(maximum);
+        m_countingLines = false;
+    }
+}
+
+void RichEditBox::doSetTextCursor(const QTextCursor& cursor)
+{
+    QPlainTextEdit::doSetTextCursor(cursor);
+    KeepCaretInView();
 }
 
 std::pair<int, int> RichEditBox::VisibleBlocks() const
@@ -99,6 +327,7 @@ void RichEditBox::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText())
         insertPlainText(source->text());
+    KeepCaretInView();
 }
 
 // Colours the lines that come into view before they are painted: a scroll
@@ -328,10 +557,10 @@ void CRichEditCtrl::ShowRange(int start, int end)
             (layout && layout->lineCount() > 0 ? layout->lineForTextPosition(at.positionInBlock()).lineNumber() : 0);
         b->verticalScrollBar()->setValue(std::max(0, line - lines / 3));
     }
-    const QRect first = b->cursorRect(at);
+    const QRect first = b->CaretRect(at);
     // A range over several lines is shown from its start.
     const QTextCursor after = cursorAt(end);
-    const QRect past = after.block() == at.block() ? b->cursorRect(after) : first;
+    const QRect past = after.block() == at.block() ? b->CaretRect(after) : first;
     if (first.left() < view.left() || past.right() > view.right()) {
         const int width = past.right() - first.left();
         const int margin = width < view.width() * 3 / 4 ? view.width() / 4 : 8;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "LongLineLayout.h"
 
 #include <QColor>
 #include <QPlainTextEdit>
@@ -28,14 +29,37 @@ public:
     // them stays lit instead of blinking: each paint of such a line draws it whole.
     static constexpr int kLongLine = 4096;
 
+    // Where the caret would be drawn for `cursor`, in viewport coordinates;
+    // unlike cursorRect() right on a line laid out in pieces too.
+    QRect CaretRect(const QTextCursor& cursor) const;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void doSetTextCursor(const QTextCursor& cursor) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    LongLineLayout* Lines() const;
     void KeepLongLinesShaped(int position, int added);
     void FollowCaretLine();
+    bool CaretLineOutOfView(const QTextBlock& block) const;
+    void UseQtLinesAt(const QPoint& point);
+    void UseQtLinesNearCaret();
+    void KeepCaretInView();
+    void CountLinesInPieces();
+
+    bool m_countingLines = false;
 
     bool m_steadyCaret = false;
 };

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QPlainTextDocumentLayout>
+#include <QTextLayout>
+
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+class QPainter;
+class QTextBlock;
+class LongLinePieces;
+
+// The plain-text layout with one difference: a line of kPieceLine
+// characters or more is measured and drawn in pieces of about a thousand
+// characters, so an edit shapes one piece again instead of the whole line.
+// Qt's own layout of such a line is made only when something needs its
+// lines (a click, a move up or down, a scroll to a line out of view) and is
+// dropped again at the line's next edit. Lines with a tab or right-to-left
+// text stay with Qt's layout: their look depends on the whole line.
+class LongLineLayout : public QPlainTextDocumentLayout {
+    Q_OBJECT
+public:
+    static constexpr int kPieceLine = 16384;
+
+    explicit LongLineLayout(QTextDocument* document);
+    ~LongLineLayout() override;
+
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+    QSizeF documentSize() const override;
+
+    // Asked before a line's box is given without Qt's lines: true makes Qt lay
+    // the line out first (the view's caret on a line it is about to scroll to).
+    void SetNeedsQtLines(std::function<bool(const QTextBlock&)> needs) { m_needsQtLines = std::move(needs); }
+
+    // Whether the line is in pieces now, drawn by DrawPieces rather than by Qt.
+    bool InPieces(const QTextBlock& block) const;
+    bool AnyInPieces() const { return !m_registry->empty(); }
+    // Has Qt lay the line out, until its next edit.
+    void UseQtLines(const QTextBlock& block);
+    // The caret's x for a position in a line in pieces, from the line's left edge.
+    qreal CursorX(const QTextBlock& block, int positionInBlock) const;
+
+    struct Look {
+        QList<QTextLayout::FormatRange> selections; // block positions
+        int cursor = -1;                            // block position, or -1
+        int cursorWidth = 1;
+    };
+    // Draws what of the line falls in `clip`; `topLeft` is the line's box corner.
+    void DrawPieces(QPainter& painter, const QTextBlock& block, QPointF topLeft, const QRectF& clip,
+                    const Look& look) const;
+
+private:
+    friend class LongLinePieces;
+    using Registry = std::unordered_set<LongLinePieces*>;
+
+    static bool IsLong(const QTextBlock& block);
+    LongLinePieces* Pieces(const QTextBlock& block) const;
+    LongLinePieces* Build(const QTextBlock& block) const;
+    bool Edit(LongLinePieces& pieces, const QTextBlock& block, int from, int removed, int added) const;
+    void ReportSize() const;
+
+    std::shared_ptr<Registry> m_registry;
+    std::function<bool(const QTextBlock&)> m_needsQtLines;
+    int m_blockCount = 1;
+    mutable qreal m_reportedWidth = 0;
+    mutable bool m_reportQueued = false;
+};

@@ -1,0 +1,318 @@
+// The box lays out very long lines in pieces. Whatever the user does, it
+// must look and behave as Qt's own plain text box does with the same text.
+
+#include "platform/RichEdit.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTest>
+#include <QTextBlock>
+
+#include <random>
+
+namespace {
+
+// Words and digits, with a combining accent and a letter beyond the BMP now
+// and then: a piece must not end inside either.
+QString LongLine(int length, unsigned seed)
+{
+    static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
+    std::mt19937 random(seed);
+    QString text;
+    while (text.size() < length) {
+        text += QString::fromLatin1(words[random() % 8]);
+        switch (random() % 7) {
+        case 0:
+            text += QChar(0x0301);
+            break;
+        case 1:
+            text += QString::fromUcs4(U"\U00010400");
+            break;
+        default:
+            break;
+        }
+        text += random() % 9 == 0
+                    ? QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")
+                    : QString();
+        text += QChar(u' ');
+    }
+    return text;
+}
+
+// Our box and Qt's plain box side by side, given the same text and keys.
+struct Pair {
+    RichEditBox ours;
+    QPlainTextEdit plain;
+
+    explicit Pair(const QString& text)
+    {
+        const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        for (QPlainTextEdit* box : Boxes()) {
+            box->setLineWrapMode(QPlainTextEdit::NoWrap);
+            box->setFont(font);
+            box->resize(420, 160);
+            box->setPlainText(text);
+            box->show();
+        }
+        QApplication::setActiveWindow(&ours);
+        Settle();
+    }
+
+    std::vector<QPlainTextEdit*> Boxes() { return {&ours, &plain}; }
+
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        for (QPlainTextEdit* box : Boxes()) {
+            box->setFocus();
+            QTest::keyClick(box, key, modifiers);
+        }
+        Settle();
+    }
+
+    void Type(const QString& text)
+    {
+        for (QPlainTextEdit* box : Boxes()) {
+            box->setFocus();
+            QTest::keyClicks(box, text);
+        }
+        Settle();
+    }
+
+    void SetCaret(int position, int anchor = -1)
+    {
+        for (QPlainTextEdit* box : Boxes()) {
+            QTextCursor cursor(box->document());
+            cursor.setPosition(anchor < 0 ? position : anchor);
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+            box->setTextCursor(cursor);
+        }
+        Settle();
+    }
+
+    // Shows the same stretch of text in both.
+    void ScrollTo(int x, int line = -1)
+    {
+        for (QPlainTextEdit* box : Boxes()) {
+            box->horizontalScrollBar()->setValue(x);
+            if (line >= 0)
+                box->verticalScrollBar()->setValue(line);
+        }
+        Settle();
+    }
+
+    // With the focus, so that the caret shows; it does not blink in tests.
+    QImage Look(QPlainTextEdit& box)
+    {
+        QApplication::setActiveWindow(&box);
+        box.setFocus();
+        Settle();
+        box.viewport()->repaint();
+        return box.viewport()->grab().toImage();
+    }
+
+    bool Agree(const char* where)
+    {
+        bool same = true;
+        auto check = [&](bool ok, const QString& what) {
+            if (!ok) {
+                qWarning("%s: %s", where, qPrintable(what));
+                same = false;
+            }
+        };
+        check(ours.toPlainText() == plain.toPlainText(), QStringLiteral("the texts differ"));
+        check(ours.textCursor().position() == plain.textCursor().position() &&
+                  ours.textCursor().anchor() == plain.textCursor().anchor(),
+              QStringLiteral("caret %1..%2 against %3..%4")
+                  .arg(ours.textCursor().anchor())
+                  .arg(ours.textCursor().position())
+                  .arg(plain.textCursor().anchor())
+                  .arg(plain.textCursor().position()));
+        check(ours.verticalScrollBar()->maximum() == plain.verticalScrollBar()->maximum(),
+              QStringLiteral("vertical range %1 against %2")
+                  .arg(ours.verticalScrollBar()->maximum())
+                  .arg(plain.verticalScrollBar()->maximum()));
+        const bool oursInView = ours.viewport()->rect().contains(ours.CaretRect(ours.textCursor()).center());
+        const bool plainInView = plain.viewport()->rect().contains(plain.cursorRect().center());
+        check(oursInView == plainInView, QStringLiteral("the caret is in view in one box only"));
+        return same;
+    }
+};
+
+bool LaidOutByQt(const QPlainTextEdit& box, int blockNumber)
+{
+    return box.document()->findBlockByNumber(blockNumber).layout()->lineCount() > 0;
+}
+
+} // namespace
+
+class LongLineBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
+
+    // Every caret place agrees with Qt's layout of the whole line, also
+    // after edits at and across the pieces' ends.
+    void placesAgreeWithQtsLayoutAfterEdits()
+    {
+        Pair pair(LongLine(40000, 1));
+        const QTextBlock block = pair.ours.document()->firstBlock();
+        QVERIFY(!LaidOutByQt(pair.ours, 0));
+        // Before any edit, exactly where Qt puts it.
+        const QString original = block.text();
+        for (int position = 0; position <= original.size(); ++position) {
+            if (position < original.size() && (original[position].isLowSurrogate() || original[position].isMark()))
+                continue;
+            QTextCursor ours(pair.ours.document());
+            QTextCursor plain(pair.plain.document());
+            ours.setPosition(position);
+            plain.setPosition(position);
+            QCOMPARE(pair.ours.CaretRect(ours).left(), pair.plain.cursorRect(plain).left());
+        }
+        std::mt19937 random(3);
+        for (int edit = 0; edit < 40; ++edit) {
+            const int length = pair.plain.document()->firstBlock().length() - 1;
+            const int at = static_cast<int>(random() % static_cast<unsigned>(length));
+            // Deletes a stretch that may cross a piece's end, types over one, or pastes a
+            // stretch longer than a piece; the line stays long enough to be cut.
+            const bool room = length > LongLineLayout::kPieceLine + 4000;
+            pair.SetCaret(at, room ? std::min(length, at + static_cast<int>(random() % 3000)) : at);
+            if (edit % 3 == 0 && room) {
+                pair.Key(Qt::Key_Delete);
+            } else if (edit % 3 == 1) {
+                pair.Type(QStringLiteral("ab c"));
+            } else {
+                for (QPlainTextEdit* box : pair.Boxes())
+                    box->insertPlainText(QString(1500, QChar(u'w')));
+                pair.Settle();
+            }
+            QVERIFY(pair.Agree("after an edit"));
+            QVERIFY2(!LaidOutByQt(pair.ours, 0), "an edit laid the whole line out");
+        }
+        const QString text = pair.plain.document()->firstBlock().text();
+        for (int position = 0; position <= text.size(); position += 97) {
+            if (text[std::min<qsizetype>(position, text.size() - 1)].isLowSurrogate())
+                continue;
+            QTextCursor ours(pair.ours.document());
+            QTextCursor plain(pair.plain.document());
+            ours.setPosition(position);
+            plain.setPosition(position);
+            pair.ScrollTo(0);
+            const int expected = pair.plain.cursorRect(plain).left();
+            const int got = pair.ours.CaretRect(ours).left();
+            QVERIFY2(got == expected,
+                     qPrintable(QStringLiteral("position %1: x %2, Qt's %3").arg(position).arg(got).arg(expected)));
+        }
+    }
+
+    // What the user sees is what Qt's box shows: text, colours, selection
+    // and caret, at the start, across pieces and at the end of the line.
+    void looksLikeQtsBox()
+    {
+        const QString line = LongLine(30000, 2);
+        Pair pair(QStringLiteral("short line\n") + line + QStringLiteral("\nafter"));
+        QTextCharFormat look;
+        look.setBackground(QColor(200, 230, 255));
+        look.setForeground(QColor(150, 0, 0));
+        for (QPlainTextEdit* box : pair.Boxes()) {
+            QTextBlock block = box->document()->findBlockByNumber(1);
+            QList<QTextLayout::FormatRange> formats;
+            for (int start = 5; start < line.size() - 40; start += 1011)
+                formats.push_back({start, 37, look});
+            block.layout()->setFormats(formats);
+            box->document()->markContentsDirty(block.position(), block.length());
+        }
+        pair.Settle();
+        const int lineStart = pair.ours.document()->findBlockByNumber(1).position();
+        // Further out Qt draws its glyphs at places rounded from a float, ours
+        // from a piece's own corner: the same text, a pixel apart here and there.
+        for (int column : {0, 1000, 14000}) {
+            pair.SetCaret(lineStart + column + 3, lineStart + column - std::min(column, 25));
+            for (int x : {pair.plain.horizontalScrollBar()->value(), 0}) {
+                pair.ScrollTo(x);
+                QCOMPARE(pair.Look(pair.ours), pair.Look(pair.plain));
+            }
+            QVERIFY(!LaidOutByQt(pair.ours, 1));
+        }
+    }
+
+    // Keys that move the caret far and back, and clicks, do what they do in
+    // Qt's box; the caret ends in view and nothing breaks.
+    void keysAndClicksDoWhatTheyDoInQtsBox()
+    {
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        text += LongLine(50000, 4);
+        text += QStringLiteral("\nbelow");
+        Pair pair(text);
+        pair.SetCaret(3);
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        const Step steps[] = {{Qt::Key_End, Qt::ControlModifier},
+                              {Qt::Key_Up, {}},
+                              {Qt::Key_End, {}},
+                              {Qt::Key_X, {}},
+                              {Qt::Key_Left, Qt::ControlModifier},
+                              {Qt::Key_Home, Qt::ShiftModifier},
+                              {Qt::Key_Backspace, {}},
+                              {Qt::Key_Down, {}},
+                              {Qt::Key_Up, {}},
+                              {Qt::Key_Home, Qt::ControlModifier},
+                              {Qt::Key_PageDown, {}},
+                              {Qt::Key_PageDown, {}},
+                              {Qt::Key_Z, Qt::ControlModifier},
+                              {Qt::Key_Z, Qt::ControlModifier}};
+        for (const Step& step : steps) {
+            pair.Key(step.key, step.modifiers);
+            QVERIFY2(pair.Agree(qPrintable(QKeySequence(step.key | step.modifiers).toString())), "after a key");
+        }
+        // The caret in the middle of the long line while it is out of view.
+        const int middle = pair.plain.document()->findBlockByNumber(60).position() + 25000;
+        pair.SetCaret(3);
+        pair.ScrollTo(0, 0);
+        pair.SetCaret(middle);
+        QVERIFY(pair.Agree("the caret set far away"));
+        pair.Type(QStringLiteral("typed"));
+        QVERIFY(pair.Agree("typing there"));
+        QVERIFY(!LaidOutByQt(pair.ours, 60));
+
+        // A click lands on the character under the pointer.
+        const QRect caret = pair.plain.cursorRect();
+        pair.ScrollTo(pair.plain.horizontalScrollBar()->value(), pair.plain.verticalScrollBar()->value());
+        for (QPlainTextEdit* box : pair.Boxes())
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, caret.center() + QPoint(43, 0));
+        pair.Settle();
+        QVERIFY(pair.Agree("a click"));
+        pair.Type(QStringLiteral("!"));
+        QVERIFY(pair.Agree("typing after the click"));
+    }
+
+    // Alone in its box, a long line leaves nothing to scroll vertically; a
+    // line with a tab stays with Qt's layout, whose tab stops it needs.
+    void theBoxAroundALongLineFitsIt()
+    {
+        Pair alone(LongLine(20000, 5));
+        QCOMPARE(alone.ours.verticalScrollBar()->maximum(), 0);
+        QCOMPARE(alone.ours.horizontalScrollBar()->maximum(), alone.plain.horizontalScrollBar()->maximum());
+
+        Pair tabbed(LongLine(20000, 6).replace(100, 1, QChar(u'\t')));
+        tabbed.SetCaret(15000);
+        tabbed.Type(QStringLiteral("x"));
+        QVERIFY(LaidOutByQt(tabbed.ours, 0));
+        QCOMPARE(tabbed.Look(tabbed.ours), tabbed.Look(tabbed.plain));
+    }
+};
+
+QTEST_MAIN(LongLineBoxTest)
+#include "LongLineBoxTest.moc"
