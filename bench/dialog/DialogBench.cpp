@@ -527,6 +527,25 @@ int main(int argc, char** argv)
         std::printf("   a 1,000,000-character line: paste %.1f ms (%.1f ms CPU), idle 3 s %.1f ms CPU (goal: none "
                     "measurable), keystroke %.1f ms (goal <= 50)\n",
                     pasted, pasteCpu, idleCpu, Median(keys));
+        // The same line with a result: Search, steps, the keystroke that
+        // discards it, and a click in the line with the keystroke after it.
+        lone.pattern->setPlainText(kPattern);
+        const double searched = Millis([&] { lone.Click("IDC_SEARCH"); });
+        std::vector<double> steps;
+        for (int i = 0; i < 5; ++i)
+            steps.push_back(Millis([&] { lone.Click("IDC_MATCH_NEXT"); }));
+        const int lineMatches = lone.dialog.Store().MatchCount();
+        lone.subject->setFocus();
+        const double discard = KeystrokeMillis(*lone.subject, lone.dialog);
+        const QRect caret = lone.subject->cursorRect();
+        const double click = Millis([&] {
+            QTest::mouseClick(lone.subject->viewport(), Qt::LeftButton, {}, QPoint(40, caret.center().y()));
+            Settle(lone.dialog);
+        });
+        const double afterClick = KeystrokeMillis(*lone.subject, lone.dialog);
+        std::printf("   with %d matches in it: Search %.1f ms, step %.2f ms, the keystroke that discards the result "
+                    "%.1f ms, a click in the line %.1f ms, the keystroke after it %.1f ms\n",
+                    lineMatches, searched, Median(steps), discard, click, afterClick);
     }
     if (sizes.size() == 3)
         std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",

@@ -393,10 +393,29 @@ bool LongLineLayout::InPieces(const QTextBlock& block) const
     return Pieces(block) || Build(block);
 }
 
+void LongLineLayout::SetColours(Colours colours)
+{
+    m_colours = std::move(colours);
+}
+
+QList<QTextLayout::FormatRange> LongLineLayout::ColoursIn(const QTextBlock& block, int from, int length) const
+{
+    if (!m_colours)
+        return Slice(block.layout()->formats(), from, length, true);
+    Formats out = m_colours(block.position() + from, block.position() + from + length);
+    return out;
+}
+
 void LongLineLayout::UseQtLines(const QTextBlock& block)
 {
-    if (InPieces(block))
-        ensureBlockLayout(block);
+    if (!InPieces(block))
+        return;
+    // Qt draws the line from its layout's formats: they get its colours first.
+    if (m_colours) {
+        block.layout()->setFormats(ColoursIn(block, 0, block.length() - 1));
+        document()->markContentsDirty(block.position(), block.length());
+    }
+    ensureBlockLayout(block);
 }
 
 qreal LongLineLayout::CursorX(const QTextBlock& block, int positionInBlock) const
@@ -407,7 +426,7 @@ qreal LongLineLayout::CursorX(const QTextBlock& block, int positionInBlock) cons
         return margin;
     auto& piece = pieces->pieces[pieces->PieceAt(positionInBlock)];
     if (!piece.layout) {
-        piece.formats = Slice(block.layout()->formats(), piece.start, piece.length, true);
+        piece.formats = ColoursIn(block, piece.start, piece.length);
         piece.layout = Shape(block.text().mid(piece.start, piece.length), *document(), paintDevice(), piece.formats);
     }
     const QTextLine line = piece.layout->lineAt(0);
@@ -426,12 +445,11 @@ void LongLineLayout::DrawPieces(QPainter& painter, const QTextBlock& block, QPoi
         return left + piece.x + piece.width < clip.left();
     });
     const auto first = static_cast<std::size_t>(firstIt - all.begin());
-    const Formats formats = block.layout()->formats();
     QString text;
     std::size_t k = first;
     for (; k < all.size() && left + all[k].x <= clip.right(); ++k) {
         auto& piece = all[k];
-        Formats mine = Slice(formats, piece.start, piece.length, true);
+        Formats mine = ColoursIn(block, piece.start, piece.length);
         if (!piece.layout || piece.formats != mine) {
             if (text.isEmpty())
                 text = block.text();

@@ -31,6 +31,15 @@ public:
     QRectF blockBoundingRect(const QTextBlock& block) const override;
     QSizeF documentSize() const override;
 
+    // The colours of a stretch of the document, as ranges from its start.
+    using Colours = std::function<QList<QTextLayout::FormatRange>(int from, int to)>;
+    // Lines in pieces take their colours from here rather than from their
+    // layout's formats, and only for what is drawn: a step recolours no
+    // whole line. Null: the layout's formats.
+    void SetColours(Colours colours);
+    // The colours of a stretch of a line in pieces, as drawn.
+    QList<QTextLayout::FormatRange> ColoursIn(const QTextBlock& block, int from, int length) const;
+
     // Asked before a line's box is given without Qt's lines: true makes Qt lay
     // the line out first (the view's caret on a line it is about to scroll to).
     void SetNeedsQtLines(std::function<bool(const QTextBlock&)> needs) { m_needsQtLines = std::move(needs); }
@@ -64,6 +73,7 @@ private:
 
     std::shared_ptr<Registry> m_registry;
     std::function<bool(const QTextBlock&)> m_needsQtLines;
+    Colours m_colours;
     int m_blockCount = 1;
     mutable qreal m_reportedWidth = 0;
     mutable bool m_reportQueued = false;

@@ -408,6 +408,25 @@ void CRichEditCtrl::SetColouring(const BoxColouring* colouring)
     m_colouring = colouring;
     if (colouring)
         Watch();
+    // Lines in pieces ask for their colours as they are drawn.
+    LongLineLayout::Colours colours;
+    if (colouring) {
+        colours = [this](int from, int to) {
+            QList<QTextLayout::FormatRange> out;
+            if (!m_colouring)
+                return out;
+            m_pieceSpans.clear();
+            m_colouring->SpansIn(from, to, m_pieceSpans);
+            for (const FormatSpan& span : m_pieceSpans) {
+                const int start = std::max(span.start, from);
+                const int end = std::min(span.end, to);
+                if (end > start)
+                    out.push_back({start - from, end - start, span.format});
+            }
+            return out;
+        };
+    }
+    box()->Lines()->SetColours(std::move(colours));
     ColourInView(true);
 }
 
@@ -421,9 +440,14 @@ int CRichEditCtrl::ColouredLineCount() const
 {
     if (!box())
         return 0;
+    const LongLineLayout* lines = box()->Lines();
     int count = 0;
-    for (QTextBlock b = box()->document()->begin(); b.isValid(); b = b.next())
-        count += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
+    for (QTextBlock b = box()->document()->begin(); b.isValid(); b = b.next()) {
+        if (lines->AnyInPieces() && lines->InPieces(b))
+            count += lines->ColoursIn(b, 0, b.length() - 1).isEmpty() ? 0 : 1;
+        else
+            count += b.layout() && !b.layout()->formats().isEmpty() ? 1 : 0;
+    }
     return count;
 }
 
@@ -495,10 +519,22 @@ void CRichEditCtrl::ColourInView(bool recolour)
         todo = std::move(both);
     }
 
-    // One question to the colouring per run of neighbouring lines.
+    // A line in pieces carries no formats: it asks as it is drawn, so it
+    // only needs drawing again. The others: one question to the colouring per
+    // run of neighbouring lines.
+    LongLineLayout* lines = box()->Lines();
+    auto inPieces = [&](int number) {
+        return lines->AnyInPieces() && lines->InPieces(document->findBlockByNumber(number));
+    };
     for (std::size_t i = 0; i < todo.size();) {
+        if (inPieces(todo[i])) {
+            apply(document->findBlockByNumber(todo[i]), {});
+            changed = true;
+            ++i;
+            continue;
+        }
         std::size_t j = i + 1;
-        while (j < todo.size() && todo[j] == todo[j - 1] + 1)
+        while (j < todo.size() && todo[j] == todo[j - 1] + 1 && !inPieces(todo[j]))
             ++j;
         QTextBlock block = document->findBlockByNumber(todo[i]);
         const QTextBlock lastBlock = document->findBlockByNumber(todo[j - 1]);
@@ -648,15 +684,19 @@ void CRichEditCtrl::SetSel(const BoxSelection& selection)
 
 namespace {
 
-QTextCharFormat FormatAt(const QPlainTextEdit* box, int position)
+QTextCharFormat FormatAt(const RichEditBox* box, int position)
 {
     QTextCharFormat merged;
     QTextBlock block = box->document()->findBlock(position);
     if (!block.isValid() || !block.layout())
         return merged;
     const int offset = position - block.position();
-    for (const auto& f : block.layout()->formats())
-        if (offset >= f.start && offset < f.start + f.length)
+    const LongLineLayout* lines = box->Lines();
+    const auto formats =
+        lines->AnyInPieces() && lines->InPieces(block) ? lines->ColoursIn(block, offset, 1) : block.layout()->formats();
+    const int from = lines->AnyInPieces() && lines->InPieces(block) ? offset : 0;
+    for (const auto& f : formats)
+        if (offset - from >= f.start && offset - from < f.start + f.length)
             merged.merge(f.format);
     return merged;
 }

@@ -33,6 +33,8 @@ public:
     // unlike cursorRect() right on a line laid out in pieces too.
     QRect CaretRect(const QTextCursor& cursor) const;
 
+    LongLineLayout* Lines() const;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -50,7 +52,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    LongLineLayout* Lines() const;
     void KeepLongLinesShaped(int position, int added);
     void FollowCaretLine();
     bool CaretLineOutOfView(const QTextBlock& block) const;
@@ -136,5 +137,6 @@ private:
     std::vector<int> m_coloured; // ascending numbers of the lines whose layout we set
     int m_blockCount = 1;
     std::unique_ptr<ViewWatcher> m_watcher;
-    std::vector<FormatSpan> m_spans; // scratch, kept for its capacity
+    std::vector<FormatSpan> m_spans;      // scratch, kept for its capacity
+    std::vector<FormatSpan> m_pieceSpans; // the same, for lines in pieces
 };

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -568,6 +569,56 @@ private slots:
         QTest::keyClick(subject, Qt::Key_B);
         QCOMPARE(hints->cursorFlashTime(), flashTime);
         QCOMPARE(subject->document()->lastBlock().text(), QStringLiteral("b"));
+    }
+
+    // A line long enough to be drawn in pieces shows the same colours as any
+    // other, after a step, after a click on a match (which has Qt lay the line
+    // out) and after a step again; what is drawn matches what is set.
+    void aLongLineShowsTheColoursOfEachStep()
+    {
+        DialogDriver d;
+        QString line;
+        while (line.size() < 3 * LongLineLayout::kPieceLine)
+            line += QStringLiteral("word%1 plain ").arg(line.size() % 10); // a match every 12 characters
+        d.Search(QStringLiteral("[a-z]+[0-9]"), line);
+        auto* box = d.Find<RichEditBox>("IDC_SUBJECT_EDIT");
+        QVERIFY(box->Lines()->InPieces(box->document()->firstBlock()));
+        const QColor current = d.Background("IDC_SUBJECT_EDIT", 0);
+        const QColor other = d.Background("IDC_SUBJECT_EDIT", 12);
+        QVERIFY(current != other);
+        // The colour on screen above the character at `position`, clear of its
+        // strokes: what the window shows now, not a fresh drawing of the box.
+        auto shown = [&](int position) {
+            QTextCursor cursor(box->document());
+            cursor.setPosition(position);
+            const QRect caret = box->CaretRect(cursor);
+            const QPoint at = box->viewport()->mapTo(box->window(), QPoint(caret.left() + 2, caret.top() + 1));
+            const QImage screen = box->screen()->grabWindow(box->window()->winId()).toImage();
+            return screen.pixelColor(at);
+        };
+        // The first place in [start, start + 6] whose colour is not right, or -1.
+        auto wrongAt = [&](int start) {
+            for (int p = start; p <= start + 5; ++p) {
+                const bool inMatch = p < start + 5;
+                if ((d.Background("IDC_SUBJECT_EDIT", p) == current) != inMatch || (shown(p) == current) != inMatch)
+                    return p;
+            }
+            return -1;
+        };
+        box->horizontalScrollBar()->setValue(0); // typing left the view at the line's end
+        d.Idle();
+        QCOMPARE(wrongAt(0), -1);
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(wrongAt(12), -1);
+        // A click on the fourth match makes it current.
+        QTextCursor cursor(box->document());
+        cursor.setPosition(36 + 2);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->CaretRect(cursor).center() + QPoint(2, 0));
+        d.Idle();
+        QVERIFY(d.Text("IDC_MATCH_COUNTER").startsWith(QStringLiteral("4 / ")));
+        QCOMPARE(wrongAt(36), -1);
+        d.Click("IDC_MATCH_NEXT");
+        QCOMPARE(wrongAt(48), -1);
     }
 
     // Each step brings the current match into view, and the current group's
