@@ -42,6 +42,7 @@ RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
 
 RichEditBox::~RichEditBox()
 {
+    Lines()->SetNeedsQtLines(nullptr);
     if (m_steadyCaret)
         QGuiApplication::styleHints()->setCursorFlashTime(t_flashTime);
 }
@@ -282,6 +283,8 @@ void RichEditBox::CountLinesInPieces()
     LongLineLayout* lines = Lines();
     if (m_countingLines || !lines->AnyInPieces() || centerOnScroll())
         return;
+    // Measuring a line may have Qt lay it out, which sets the range again.
+    m_countingLines = true;
     const qreal room = viewport()->rect().height() - document()->documentMargin() - 1;
     qreal height = 0;
     int fitting = 0;
@@ -295,11 +298,9 @@ void RichEditBox::CountLinesInPieces()
     }
     QScrollBar* bar = verticalScrollBar();
     const int maximum = std::max(0, document()->lineCount() - fitting);
-    if (bar->maximum() != maximum) {
-        m_countingLines = true;
+    if (bar->maximum() != maximum)
         bar->setMaximum(maximum);
-        m_countingLines = false;
-    }
+    m_countingLines = false;
 }
 
 void RichEditBox::doSetTextCursor(const QTextCursor& cursor)
@@ -350,10 +351,17 @@ private:
 
 CRichEditCtrl::CRichEditCtrl() = default;
 
-CRichEditCtrl::~CRichEditCtrl() = default;
+// The box may outlive this control: it must not ask it for colours then.
+CRichEditCtrl::~CRichEditCtrl()
+{
+    if (m_watcher && box())
+        box()->Lines()->SetColours({});
+}
 
 void CRichEditCtrl::Attach(QWidget* widget)
 {
+    if (m_watcher && box())
+        box()->Lines()->SetColours({});
     m_watcher.reset();
     m_coloured.clear();
     m_colouring = nullptr;
