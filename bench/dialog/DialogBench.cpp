@@ -535,17 +535,20 @@ int main(int argc, char** argv)
         for (int i = 0; i < 5; ++i)
             steps.push_back(Millis([&] { lone.Click("IDC_MATCH_NEXT"); }));
         const int lineMatches = lone.dialog.Store().MatchCount();
-        lone.subject->setFocus();
-        const double discard = KeystrokeMillis(*lone.subject, lone.dialog);
         const QRect caret = lone.subject->cursorRect();
         const double click = Millis([&] {
             QTest::mouseClick(lone.subject->viewport(), Qt::LeftButton, {}, QPoint(40, caret.center().y()));
             Settle(lone.dialog);
         });
-        const double afterClick = KeystrokeMillis(*lone.subject, lone.dialog);
-        std::printf("   with %d matches in it: Search %.1f ms, step %.2f ms, the keystroke that discards the result "
-                    "%.1f ms, a click in the line %.1f ms, the keystroke after it %.1f ms\n",
-                    lineMatches, searched, Median(steps), discard, click, afterClick);
+        std::vector<double> stepsAfterClick;
+        for (int i = 0; i < 5; ++i)
+            stepsAfterClick.push_back(Millis([&] { lone.Click("IDC_MATCH_NEXT"); }));
+        lone.subject->setFocus();
+        const double discard = KeystrokeMillis(*lone.subject, lone.dialog);
+        const double again = KeystrokeMillis(*lone.subject, lone.dialog);
+        std::printf("   with %d matches in it: Search %.1f ms, step %.2f ms; a click in the line %.1f ms, a step after "
+                    "it %.2f ms; the keystroke that discards the result %.1f ms, the next %.1f ms\n",
+                    lineMatches, searched, Median(steps), click, Median(stepsAfterClick), discard, again);
     }
     if (sizes.size() == 3)
         std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",

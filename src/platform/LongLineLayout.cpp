@@ -418,6 +418,20 @@ void LongLineLayout::UseQtLines(const QTextBlock& block)
     ensureBlockLayout(block);
 }
 
+namespace {
+
+QTextLine ShapedLine(LongLinePieces::Piece& piece, const QTextBlock& block, const QTextDocument& document,
+                     QPaintDevice* device, const LongLineLayout& layout)
+{
+    if (!piece.layout) {
+        piece.formats = layout.ColoursIn(block, piece.start, piece.length);
+        piece.layout = Shape(block.text().mid(piece.start, piece.length), document, device, piece.formats);
+    }
+    return piece.layout->lineAt(0);
+}
+
+} // namespace
+
 qreal LongLineLayout::CursorX(const QTextBlock& block, int positionInBlock) const
 {
     const qreal margin = document()->documentMargin();
@@ -425,12 +439,22 @@ qreal LongLineLayout::CursorX(const QTextBlock& block, int positionInBlock) cons
     if (!pieces || pieces->pieces.empty())
         return margin;
     auto& piece = pieces->pieces[pieces->PieceAt(positionInBlock)];
-    if (!piece.layout) {
-        piece.formats = ColoursIn(block, piece.start, piece.length);
-        piece.layout = Shape(block.text().mid(piece.start, piece.length), *document(), paintDevice(), piece.formats);
-    }
-    const QTextLine line = piece.layout->lineAt(0);
+    const QTextLine line = ShapedLine(piece, block, *document(), paintDevice(), *this);
     return margin + piece.x + (line.isValid() ? line.cursorToX(positionInBlock - piece.start) : 0);
+}
+
+int LongLineLayout::PositionAtX(const QTextBlock& block, qreal x) const
+{
+    LongLinePieces* pieces = Pieces(block);
+    if (!pieces || pieces->pieces.empty())
+        return 0;
+    x -= document()->documentMargin();
+    auto& all = pieces->pieces;
+    auto it = std::partition_point(all.begin(), all.end(),
+                                   [x](const LongLinePieces::Piece& piece) { return piece.x + piece.width <= x; });
+    auto& piece = it == all.end() ? all.back() : *it;
+    const QTextLine line = ShapedLine(piece, block, *document(), paintDevice(), *this);
+    return piece.start + (line.isValid() ? line.xToCursor(x - piece.x) : 0);
 }
 
 void LongLineLayout::DrawPieces(QPainter& painter, const QTextBlock& block, QPointF topLeft, const QRectF& clip,

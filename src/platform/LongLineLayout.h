@@ -51,6 +51,8 @@ public:
     void UseQtLines(const QTextBlock& block);
     // The caret's x for a position in a line in pieces, from the line's left edge.
     qreal CursorX(const QTextBlock& block, int positionInBlock) const;
+    // The caret place nearest to `x` (from the line's left edge) in a line in pieces.
+    int PositionAtX(const QTextBlock& block, qreal x) const;
 
     struct Look {
         QList<QTextLayout::FormatRange> selections; // block positions

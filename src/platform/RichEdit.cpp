@@ -1,7 +1,7 @@
 #include "RichEdit.h"
 
+#include <QClipboard>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -109,9 +109,19 @@ bool RichEditBox::CaretLineOutOfView(const QTextBlock& block) const
     const int caret = textCursor().position();
     if (caret < block.position() || caret >= block.position() + block.length())
         return false;
-    const qreal height = QFontMetricsF(document()->defaultFont(), viewport()).lineSpacing();
-    const qreal top = contentOffset().y() + (block.blockNumber() - firstVisibleBlock().blockNumber()) * height;
-    return top < 2 || top + height + 2 > viewport()->height();
+    // Qt scrolls when the caret's box, 10 pixels tall at the line's top
+    // without Qt's lines, leaves the view; a little margin on either side.
+    const qreal bottom = viewport()->height();
+    QTextBlock line = firstVisibleBlock();
+    if (block.blockNumber() < line.blockNumber())
+        return true;
+    qreal top = contentOffset().y();
+    for (; line.isValid() && line != block; line = line.next()) {
+        top += blockBoundingRect(line).height();
+        if (top > bottom)
+            return true;
+    }
+    return top < 1 || top + 12 > bottom;
 }
 
 void RichEditBox::UseQtLinesAt(const QPoint& point)
@@ -148,9 +158,10 @@ void RichEditBox::UseQtLinesNearCaret()
     viewport()->update();
 }
 
-// Qt puts the caret of a line in pieces at the line's start when it scrolls
-// to it; this puts the view back where the caret really is.
-void RichEditBox::KeepCaretInView()
+// Qt takes the caret on a line in pieces for one at the line's start when it
+// scrolls to it; this puts the view back where it was (`before`), or, when
+// the caret is out of view from there, centres it as Qt does.
+void RichEditBox::KeepCaretInView(int before)
 {
     LongLineLayout* lines = Lines();
     if (!lines->AnyInPieces())
@@ -161,8 +172,10 @@ void RichEditBox::KeepCaretInView()
     const qreal x = lines->CursorX(caret.block(), caret.positionInBlock());
     QScrollBar* bar = horizontalScrollBar();
     const int width = viewport()->width();
-    if (x < bar->value() || x + cursorWidth() > bar->value() + width)
+    if (x < before || x + cursorWidth() > before + width)
         bar->setValue(static_cast<int>(x) - width / 2);
+    else
+        bar->setValue(before);
     viewport()->update();
 }
 
@@ -220,40 +233,158 @@ void RichEditBox::keyPressEvent(QKeyEvent* event)
         QKeySequence::SelectPreviousPage, QKeySequence::SelectNextPage};
     if (std::any_of(std::begin(vertical), std::end(vertical), [event](auto key) { return event->matches(key); }))
         UseQtLinesNearCaret();
+    const int before = horizontalScrollBar()->value();
     QPlainTextEdit::keyPressEvent(event);
-    KeepCaretInView();
+    KeepCaretInView(before);
 }
 
 void RichEditBox::inputMethodEvent(QInputMethodEvent* event)
 {
+    const int before = horizontalScrollBar()->value();
     QPlainTextEdit::inputMethodEvent(event);
-    KeepCaretInView();
+    KeepCaretInView(before);
 }
 
+QTextBlock RichEditBox::LineInPiecesAt(const QPoint& point) const
+{
+    const LongLineLayout* lines = Lines();
+    if (!lines->AnyInPieces())
+        return {};
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        if (box.top() > point.y())
+            break;
+        if (box.bottom() >= point.y())
+            return lines->InPieces(block) ? block : QTextBlock();
+        offset.ry() += box.height();
+    }
+    return {};
+}
+
+QTextCursor RichEditBox::CursorAt(const QPoint& point) const
+{
+    const QTextBlock line = LineInPiecesAt(point);
+    if (!line.isValid())
+        return cursorForPosition(point);
+    QTextCursor cursor(document());
+    cursor.setPosition(line.position() + Lines()->PositionAtX(line, point.x() + horizontalScrollBar()->value()));
+    return cursor;
+}
+
+// A press on a line in pieces places the caret from the pieces, as Qt would
+// from its lines, which the line then need not get. A press in the
+// selection may start dragging it: that is left to Qt.
 void RichEditBox::mousePressEvent(QMouseEvent* event)
 {
-    UseQtLinesAt(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    const bool shift = event->modifiers() == Qt::ShiftModifier;
+    if (event->button() == Qt::LeftButton && (event->modifiers() == Qt::NoModifier || shift) &&
+        LineInPiecesAt(point).isValid()) {
+        QTextCursor caret = textCursor();
+        const int at = CursorAt(point).position();
+        const bool tripleClick =
+            m_sinceDoubleClick.isValid() &&
+            m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+            (point - m_doubleClickAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance();
+        const bool inSelection = caret.hasSelection() && at >= caret.selectionStart() && at < caret.selectionEnd();
+        if (tripleClick || !inSelection || shift) {
+            m_sinceDoubleClick.invalidate();
+            caret.setPosition(at, shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            if (tripleClick) { // the line and its line break, as Qt selects it
+                caret.movePosition(QTextCursor::StartOfBlock);
+                caret.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                caret.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            }
+            setTextCursor(caret);
+            m_dragging = tripleClick ? Dragging::Line : Dragging::Characters;
+            event->accept();
+            return;
+        }
+    }
+    UseQtLinesAt(point);
     QPlainTextEdit::mousePressEvent(event);
+}
+
+// A double click or a drag sets the caret where the user looks: the view
+// stays, as in Qt's own box.
+void RichEditBox::SetCaretByMouse(const QTextCursor& caret)
+{
+    const int x = horizontalScrollBar()->value();
+    const int y = verticalScrollBar()->value();
+    setTextCursor(caret);
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+}
+
+void RichEditBox::SelectTo(const QPoint& point)
+{
+    // Past the view's edge, the view follows.
+    const QRect view = viewport()->rect();
+    if (point.x() < view.left() || point.x() > view.right())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + (point.x() < view.left() ? -20 : 20));
+    if (point.y() < view.top() || point.y() > view.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + (point.y() < view.top() ? -1 : 1));
+    const QPoint inside(std::clamp(point.x(), view.left(), view.right()),
+                        std::clamp(point.y(), view.top(), view.bottom()));
+    QTextCursor caret = CursorAt(inside);
+    const int at = caret.position();
+    if (m_dragging == Dragging::Words) {
+        // Whole words from the one double-clicked, as Qt does.
+        caret.select(QTextCursor::WordUnderCursor);
+        const int from = at < m_word.first ? m_word.second : m_word.first;
+        const int to = at < m_word.first ? std::min(caret.selectionStart(), at) : std::max(caret.selectionEnd(), at);
+        caret.setPosition(from);
+        caret.setPosition(at >= m_word.first && at < m_word.second ? m_word.second : to, QTextCursor::KeepAnchor);
+    } else {
+        caret = textCursor();
+        caret.setPosition(at, QTextCursor::KeepAnchor);
+    }
+    SetCaretByMouse(caret);
 }
 
 void RichEditBox::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_dragging != Dragging::None && (event->buttons() & Qt::LeftButton)) {
+        if (m_dragging != Dragging::Line)
+            SelectTo(event->position().toPoint());
+        event->accept();
+        return;
+    }
     if (event->buttons() != Qt::NoButton)
         UseQtLinesAt(event->position().toPoint());
     QPlainTextEdit::mouseMoveEvent(event);
 }
 
-void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
+void RichEditBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    UseQtLinesAt(event->position().toPoint());
-    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (m_dragging != Dragging::None && event->button() == Qt::LeftButton) {
+        m_dragging = Dragging::None;
+        // What Qt does at the end of a selection with the mouse.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (textCursor().hasSelection() && clipboard->supportsSelection())
+            clipboard->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'),
+                               QClipboard::Selection);
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
-void RichEditBox::contextMenuEvent(QContextMenuEvent* event)
+void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->reason() == QContextMenuEvent::Mouse)
-        UseQtLinesAt(event->pos());
-    QPlainTextEdit::contextMenuEvent(event);
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && LineInPiecesAt(point).isValid()) {
+        QTextCursor caret = CursorAt(point);
+        caret.select(QTextCursor::WordUnderCursor);
+        SetCaretByMouse(caret);
+        m_dragging = Dragging::Words;
+        m_word = {caret.selectionStart(), caret.selectionEnd()};
+        m_doubleClickAt = point;
+        m_sinceDoubleClick.start();
+        event->accept();
+        return;
+    }
+    UseQtLinesAt(point);
+    QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
 void RichEditBox::dragMoveEvent(QDragMoveEvent* event)
@@ -265,8 +396,9 @@ void RichEditBox::dragMoveEvent(QDragMoveEvent* event)
 void RichEditBox::dropEvent(QDropEvent* event)
 {
     UseQtLinesAt(event->position().toPoint());
+    const int before = horizontalScrollBar()->value();
     QPlainTextEdit::dropEvent(event);
-    KeepCaretInView();
+    KeepCaretInView(before);
 }
 
 void RichEditBox::resizeEvent(QResizeEvent* event)
@@ -305,8 +437,9 @@ void RichEditBox::CountLinesInPieces()
 
 void RichEditBox::doSetTextCursor(const QTextCursor& cursor)
 {
+    const int before = horizontalScrollBar()->value();
     QPlainTextEdit::doSetTextCursor(cursor);
-    KeepCaretInView();
+    KeepCaretInView(before);
 }
 
 std::pair<int, int> RichEditBox::VisibleBlocks() const
@@ -326,9 +459,10 @@ std::pair<int, int> RichEditBox::VisibleBlocks() const
 
 void RichEditBox::insertFromMimeData(const QMimeData* source)
 {
+    const int before = horizontalScrollBar()->value();
     if (source && source->hasText())
         insertPlainText(source->text());
-    KeepCaretInView();
+    KeepCaretInView(before);
 }
 
 // Colours the lines that come into view before they are painted: a scroll

@@ -4,6 +4,7 @@
 #include "LongLineLayout.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -33,6 +34,10 @@ public:
     // unlike cursorRect() right on a line laid out in pieces too.
     QRect CaretRect(const QTextCursor& cursor) const;
 
+    // The caret place under a point of the viewport; unlike cursorForPosition()
+    // right on a line in pieces too.
+    QTextCursor CursorAt(const QPoint& point) const;
+
     LongLineLayout* Lines() const;
 
 protected:
@@ -44,8 +49,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void doSetTextCursor(const QTextCursor& cursor) override;
@@ -56,11 +61,20 @@ private:
     void FollowCaretLine();
     bool CaretLineOutOfView(const QTextBlock& block) const;
     void UseQtLinesAt(const QPoint& point);
+    QTextBlock LineInPiecesAt(const QPoint& point) const;
+    void SelectTo(const QPoint& point);
+    void SetCaretByMouse(const QTextCursor& caret);
     void UseQtLinesNearCaret();
-    void KeepCaretInView();
+    void KeepCaretInView(int before);
     void CountLinesInPieces();
 
     bool m_countingLines = false;
+    // A press on a line in pieces, until its release: what dragging selects.
+    enum class Dragging { None, Characters, Words, Line };
+    Dragging m_dragging = Dragging::None;
+    std::pair<int, int> m_word; // the word a double click selected
+    QPoint m_doubleClickAt;
+    QElapsedTimer m_sinceDoubleClick;
 
     bool m_steadyCaret = false;
 };

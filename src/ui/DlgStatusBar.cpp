@@ -1,4 +1,5 @@
 // The status bar, and the click in the subject box that makes a match current.
+#include "platform/RichEdit.h"
 #include "results/MatchLookup.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
@@ -43,16 +44,16 @@ bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
 
 bool CGlyphwickDlg::OnSubjectClick(QMouseEvent* event)
 {
-    auto* box = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_SUBJECT_EDIT));
+    auto* box = qobject_cast<RichEditBox*>(GetDlgItem(IDC_SUBJECT_EDIT));
     if (!box || event->button() != Qt::LeftButton || box->textCursor().hasSelection() || m_store.MatchCount() == 0)
         return false;
     // The character under the pointer: the one after the nearest caret place,
     // or the one before it when the pointer lies left of that place.
     const QPoint point = event->position().toPoint();
-    QTextCursor caret = box->cursorForPosition(point);
-    if (point.x() < box->cursorRect(caret).left() && caret.positionInBlock() > 0)
+    QTextCursor caret = box->CursorAt(point);
+    if (point.x() < box->CaretRect(caret).left() && caret.positionInBlock() > 0)
         caret.movePosition(QTextCursor::PreviousCharacter);
-    if (caret.atBlockEnd() && point.x() > box->cursorRect(caret).left())
+    if (caret.atBlockEnd() && point.x() > box->CaretRect(caret).left())
         return false; // beyond the end of a line
     // With CR LF the store counts a line break as two, the box as one.
     const bool crLf = ResultOptions().lineBreaks == WindowOptions::LineBreaks::CrLf;

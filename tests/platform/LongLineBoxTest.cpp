@@ -287,13 +287,41 @@ private slots:
         QVERIFY(pair.Agree("typing there"));
         QVERIFY(!LaidOutByQt(pair.ours, 60));
 
-        // A click lands on the character under the pointer.
+        // The mouse: a click, a shift-click, a drag, a double and a triple
+        // click land where they land in Qt's box.
         const QRect caret = pair.plain.cursorRect();
         pair.ScrollTo(pair.plain.horizontalScrollBar()->value(), pair.plain.verticalScrollBar()->value());
-        for (QPlainTextEdit* box : pair.Boxes())
-            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, caret.center() + QPoint(43, 0));
-        pair.Settle();
-        QVERIFY(pair.Agree("a click"));
+        const QPoint at = caret.center() + QPoint(43, 0);
+        // The line is not laid out by Qt for any of it, except, perhaps, for
+        // a press in the selection, which may start dragging it: Qt's.
+        auto mouse = [&](const char* what, auto&& act, bool pressInSelection = false) {
+            for (QPlainTextEdit* box : pair.Boxes()) {
+                QApplication::setActiveWindow(box);
+                act(box->viewport());
+            }
+            pair.Settle();
+            QVERIFY2(pair.Agree(what), what);
+            QVERIFY2(pressInSelection || !LaidOutByQt(pair.ours, 60), what);
+        };
+        mouse("a click", [&](QWidget* view) { QTest::mouseClick(view, Qt::LeftButton, {}, at); });
+        mouse("a shift-click",
+              [&](QWidget* view) { QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at + QPoint(60, 0)); });
+        mouse("a drag", [&](QWidget* view) {
+            QTest::mousePress(view, Qt::LeftButton, {}, at + QPoint(-30, 0));
+            QTest::mouseMove(view, at + QPoint(-10, 0));
+            QTest::mouseMove(view, at + QPoint(25, 0));
+            QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(25, 0));
+        });
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        pair.Key(Qt::Key_Right);
+        mouse("a double click", [&](QWidget* view) {
+            QTest::mouseClick(view, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+        });
+        mouse("a triple click", [&](QWidget* view) { QTest::mouseClick(view, Qt::LeftButton, {}, at); });
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        mouse(
+            "a click in the selection", [&](QWidget* view) { QTest::mouseClick(view, Qt::LeftButton, {}, at); }, true);
         pair.Type(QStringLiteral("!"));
         QVERIFY(pair.Agree("typing after the click"));
     }
