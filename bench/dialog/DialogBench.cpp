@@ -549,6 +549,23 @@ int main(int argc, char** argv)
         std::printf("   with %d matches in it: Search %.1f ms, step %.2f ms; a click in the line %.1f ms, a step after "
                     "it %.2f ms; the keystroke that discards the result %.1f ms, the next %.1f ms\n",
                     lineMatches, searched, Median(steps), click, Median(stepsAfterClick), discard, again);
+        // A short line above it: Enter splits the long line, then up and down between the two.
+        QTest::keyClick(lone.subject, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(lone.subject, QStringLiteral("above"));
+        const double enter = Millis([&] {
+            QTest::keyClick(lone.subject, Qt::Key_Return);
+            Settle(lone.dialog);
+        });
+        QTest::keyClick(lone.subject, Qt::Key_Right, Qt::ControlModifier);
+        Settle(lone.dialog);
+        std::vector<double> vertical;
+        for (int i = 0; i < 6; ++i)
+            vertical.push_back(Millis([&] {
+                QTest::keyClick(lone.subject, i % 2 ? Qt::Key_Down : Qt::Key_Up);
+                Settle(lone.dialog);
+            }));
+        std::printf("   Enter in it %.1f ms; up or down between it and a short line %.2f ms\n", enter,
+                    Median(vertical));
     }
     if (sizes.size() == 3)
         std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -143,8 +144,8 @@ void RichEditBox::UseQtLinesAt(const QPoint& point)
     }
 }
 
-// Moving up or down keeps the caret's x through Qt's lines of both the
-// line it leaves and the one it enters.
+// A page up or down keeps the caret's x through Qt's lines of the line it
+// leaves and those next to it.
 void RichEditBox::UseQtLinesNearCaret()
 {
     LongLineLayout* lines = Lines();
@@ -225,15 +226,70 @@ void RichEditBox::paintEvent(QPaintEvent* event)
     }
 }
 
+// Up or down from or to a line in pieces, keeping the caret's x as Qt does.
+// False when no such line is involved, or at the first or last line.
+bool RichEditBox::MoveVertically(bool up, bool select)
+{
+    LongLineLayout* lines = Lines();
+    if (!lines->AnyInPieces() || !(textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)))
+        return false;
+    QTextCursor caret = textCursor();
+    const QTextBlock from = caret.block();
+    const QTextBlock to = up ? from.previous() : from.next();
+    if (!to.isValid() || !(lines->InPieces(from) || lines->InPieces(to)))
+        return false;
+    auto qtLine = [&](const QTextBlock& block, bool last) {
+        blockBoundingRect(block); // lays a short line out
+        const QTextLayout* layout = block.layout();
+        return layout->lineCount() > 0 ? layout->lineAt(last ? layout->lineCount() - 1 : 0) : QTextLine();
+    };
+    qreal x = caret.verticalMovementX();
+    if (x < 0) {
+        if (lines->InPieces(from)) {
+            x = lines->CursorX(from, caret.positionInBlock());
+        } else {
+            const QTextLine line = from.layout()->lineForTextPosition(caret.positionInBlock());
+            x = line.isValid() ? line.cursorToX(caret.positionInBlock()) : 0;
+        }
+    }
+    int at = 0;
+    if (lines->InPieces(to)) {
+        at = lines->PositionAtX(to, x);
+    } else {
+        const QTextLine line = qtLine(to, up);
+        at = line.isValid() ? line.xToCursor(x) : 0;
+    }
+    // The view follows a step over its edge by a line, as Qt's would.
+    const int number = to.blockNumber();
+    const auto [top, bottom] = VisibleBlocks();
+    QScrollBar* bar = verticalScrollBar();
+    if (number < firstVisibleBlock().blockNumber())
+        bar->setValue(bar->value() - 1);
+    else if (number >= bottom && bottom > top)
+        bar->setValue(bar->value() + 1);
+    caret.setPosition(to.position() + at, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    caret.setVerticalMovementX(static_cast<int>(x));
+    setTextCursor(caret);
+    return true;
+}
+
 void RichEditBox::keyPressEvent(QKeyEvent* event)
 {
-    static const QKeySequence::StandardKey vertical[] = {
-        QKeySequence::MoveToPreviousLine, QKeySequence::MoveToNextLine,     QKeySequence::SelectPreviousLine,
-        QKeySequence::SelectNextLine,     QKeySequence::MoveToPreviousPage, QKeySequence::MoveToNextPage,
-        QKeySequence::SelectPreviousPage, QKeySequence::SelectNextPage};
-    if (std::any_of(std::begin(vertical), std::end(vertical), [event](auto key) { return event->matches(key); }))
-        UseQtLinesNearCaret();
     const int before = horizontalScrollBar()->value();
+    for (const auto& [key, up, select] : {std::tuple{QKeySequence::MoveToPreviousLine, true, false},
+                                          std::tuple{QKeySequence::MoveToNextLine, false, false},
+                                          std::tuple{QKeySequence::SelectPreviousLine, true, true},
+                                          std::tuple{QKeySequence::SelectNextLine, false, true}}) {
+        if (event->matches(key) && MoveVertically(up, select)) {
+            KeepCaretInView(before);
+            event->accept();
+            return;
+        }
+    }
+    static const QKeySequence::StandardKey pages[] = {QKeySequence::MoveToPreviousPage, QKeySequence::MoveToNextPage,
+                                                      QKeySequence::SelectPreviousPage, QKeySequence::SelectNextPage};
+    if (std::any_of(std::begin(pages), std::end(pages), [event](auto key) { return event->matches(key); }))
+        UseQtLinesNearCaret();
     QPlainTextEdit::keyPressEvent(event);
     KeepCaretInView(before);
 }

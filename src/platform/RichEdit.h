@@ -65,6 +65,7 @@ private:
     void SelectTo(const QPoint& point);
     void SetCaretByMouse(const QTextCursor& caret);
     void UseQtLinesNearCaret();
+    bool MoveVertically(bool up, bool select);
     void KeepCaretInView(int before);
     void CountLinesInPieces();
 

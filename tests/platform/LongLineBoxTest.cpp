@@ -286,6 +286,14 @@ private slots:
         pair.Type(QStringLiteral("typed"));
         QVERIFY(pair.Agree("typing there"));
         QVERIFY(!LaidOutByQt(pair.ours, 60));
+        // Up and down through it keep the caret's x, selecting too.
+        for (const Step& step :
+             {Step{Qt::Key_Up, {}}, Step{Qt::Key_Down, {}}, Step{Qt::Key_Down, Qt::ShiftModifier},
+              Step{Qt::Key_Up, Qt::ShiftModifier}, Step{Qt::Key_Up, Qt::ShiftModifier}, Step{Qt::Key_Down, {}}}) {
+            pair.Key(step.key, step.modifiers);
+            QVERIFY2(pair.Agree(qPrintable(QKeySequence(step.key | step.modifiers).toString())), "up or down");
+            QVERIFY(!LaidOutByQt(pair.ours, 60));
+        }
 
         // The mouse: a click, a shift-click, a drag, a double and a triple
         // click land where they land in Qt's box.
