@@ -232,8 +232,8 @@ private slots:
         }
         pair.Settle();
         const int lineStart = pair.ours.document()->findBlockByNumber(1).position();
-        // Further out Qt draws its glyphs at places rounded from a float, ours
-        // from a piece's own corner: the same text, a pixel apart here and there.
+        // Some 200,000 pixels out, Qt's drawing of the whole line puts glyphs
+        // and selection edges up to a pixel from ours; caret places still agree.
         for (int column : {0, 1000, 14000}) {
             pair.SetCaret(lineStart + column + 3, lineStart + column - std::min(column, 25));
             for (int x : {pair.plain.horizontalScrollBar()->value(), 0}) {
