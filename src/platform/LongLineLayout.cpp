@@ -1,6 +1,5 @@
 #include "LongLineLayout.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace {

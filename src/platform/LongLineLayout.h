@@ -15,9 +15,9 @@ class LongLinePieces;
 // The plain-text layout with one difference: a line of kPieceLine
 // characters or more is measured and drawn in pieces of about a thousand
 // characters, so an edit shapes one piece again instead of the whole line.
-// Qt's own layout of such a line is made only when something needs its
-// lines (a click, a move up or down, a scroll to a line out of view) and is
-// dropped again at the line's next edit. Lines with a tab or right-to-left
+// Qt's own layout of such a line is made only when Qt's box needs its lines
+// (a page up or down, a drag and drop, the view scrolling to a caret out of
+// view) and is dropped again at the line's next edit. Lines with a tab or right-to-left
 // text stay with Qt's layout: their look depends on the whole line.
 class LongLineLayout : public QPlainTextDocumentLayout {
     Q_OBJECT
