@@ -14,8 +14,8 @@
 
 namespace {
 
-// Words and digits, with a combining accent and a letter beyond the BMP now
-// and then: a piece must not end inside either.
+// Words, now and then with a combining accent or a letter beyond the BMP (a
+// piece must not end inside either) or a run of x longer than any word.
 QString LongLine(int length, unsigned seed)
 {
     static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
@@ -33,9 +33,8 @@ QString LongLine(int length, unsigned seed)
         default:
             break;
         }
-        text += random() % 9 == 0
-                    ? QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")
-                    : QString();
+        if (random() % 9 == 0)
+            text += QString(70, QChar(u'x'));
         text += QChar(u' ');
     }
     return text;
