@@ -298,6 +298,14 @@ void RichEditBox::inputMethodEvent(QInputMethodEvent* event)
 {
     const int before = horizontalScrollBar()->value();
     QPlainTextEdit::inputMethodEvent(event);
+    // Text still being composed lives in Qt's layout of the line only: while
+    // there is some, Qt lays the line out and draws it.
+    const QTextBlock block = textCursor().block();
+    if (!event->preeditString().isEmpty() && Lines()->AnyInPieces() && Lines()->InPieces(block)) {
+        Lines()->UseQtLines(block);
+        viewport()->update();
+        return;
+    }
     KeepCaretInView(before);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
@@ -331,6 +332,23 @@ private slots:
             "a click in the selection", [&](QWidget* view) { QTest::mouseClick(view, Qt::LeftButton, {}, at); }, true);
         pair.Type(QStringLiteral("!"));
         QVERIFY(pair.Agree("typing after the click"));
+
+        // Text composed with an input method shows while it is composed.
+        auto compose = [&](const QString& preedit, const QString& commit) {
+            for (QPlainTextEdit* box : pair.Boxes()) {
+                QInputMethodEvent event(preedit, {});
+                event.setCommitString(commit);
+                QApplication::sendEvent(box, &event);
+            }
+            pair.Settle();
+        };
+        compose(QStringLiteral("\u304B"), {});
+        QVERIFY(pair.Agree("composing"));
+        pair.ScrollTo(pair.plain.horizontalScrollBar()->value());
+        QCOMPARE(pair.Look(pair.ours), pair.Look(pair.plain));
+        compose({}, QStringLiteral("\u304B"));
+        QVERIFY(pair.Agree("the composed text"));
+        QVERIFY(!LaidOutByQt(pair.ours, 60));
     }
 
     // Alone in its box, a long line leaves nothing to scroll vertically; a
