@@ -327,6 +327,21 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const bool shortened = oneLine && block.userData();
     if (shortened)
         block.setUserData(nullptr); // no longer long
+    if (!oneLine) {
+        // A line broken in two keeps its pieces; any other line the edit
+        // changed is cut again when next shown.
+        const bool split = blockCount == m_blockCount + 1 && charsRemoved == 0 && charsAdded == 1;
+        if (!split || !SplitPieces(from)) {
+            const QTextBlock last = doc->findBlock(from + charsAdded);
+            for (QTextBlock b = block; b.isValid(); b = b.next()) {
+                auto* pieces = dynamic_cast<LongLinePieces*>(b.userData());
+                if (pieces && pieces->revision != b.revision())
+                    b.setUserData(nullptr);
+                if (b == last)
+                    break;
+            }
+        }
+    }
     m_blockCount = blockCount;
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     // Qt tells a narrower document only when its own widest line shrinks.
@@ -334,6 +349,63 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         m_reportedWidth = documentSize().width();
         emit documentSizeChanged(documentSize());
     }
+}
+
+// Enter in a line in pieces: the pieces before it go with the first part,
+// those after with the second, and only the piece it fell in is cut again.
+bool LongLineLayout::SplitPieces(int at)
+{
+    QTextDocument& doc = *document();
+    QTextBlock first = doc.findBlock(at);
+    QTextBlock second = first.next();
+    if (!second.isValid() || second.position() != at + 1)
+        return false;
+    auto* old = dynamic_cast<LongLinePieces*>(first.userData());
+    if (!old)
+        old = dynamic_cast<LongLinePieces*>(second.userData());
+    const int firstLength = first.length() - 1;
+    const int secondLength = second.length() - 1;
+    if (!old || !old->Fits(doc) || old->length != firstLength + secondLength || old->pieces.empty())
+        return false;
+    auto all = std::move(old->pieces);
+    const qreal height = old->height;
+    const std::size_t middle = [&] {
+        auto it = std::upper_bound(all.begin(), all.end(), firstLength,
+                                   [](int p, const LongLinePieces::Piece& piece) { return p < piece.start; });
+        return it == all.begin() ? std::size_t{0} : static_cast<std::size_t>(it - all.begin()) - 1;
+    }();
+    const int middleStart = all[middle].start;
+    const int middleEnd = middleStart + all[middle].length;
+    auto make = [&](QTextBlock& block, std::vector<LongLinePieces::Piece> pieces) {
+        if (block.length() - 1 < kPieceLine || !CutsCleanly(block.text())) {
+            block.setUserData(nullptr);
+            return;
+        }
+        auto* made = new LongLinePieces(m_registry);
+        made->pieces = std::move(pieces);
+        made->Place();
+        made->length = block.length() - 1;
+        made->revision = block.revision();
+        made->height = height;
+        made->font = doc.defaultFont();
+        made->flags = doc.defaultTextOption().flags();
+        made->tabStop = doc.defaultTextOption().tabStopDistance();
+        block.setUserData(made); // replaces, and so deletes, the old pieces where they were
+    };
+    std::vector<LongLinePieces::Piece> before(
+        std::make_move_iterator(all.begin()),
+        std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(middle)));
+    qreal ignored = 0;
+    auto left = Cut(first.text(), middleStart, firstLength, doc, paintDevice(), ignored);
+    before.insert(before.end(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
+    auto after = Cut(second.text(), 0, middleEnd - firstLength, doc, paintDevice(), ignored);
+    for (std::size_t k = middle + 1; k < all.size(); ++k) {
+        all[k].start -= firstLength;
+        after.push_back(std::move(all[k]));
+    }
+    make(first, std::move(before));
+    make(second, std::move(after));
+    return true;
 }
 
 QRectF LongLineLayout::blockBoundingRect(const QTextBlock& block) const

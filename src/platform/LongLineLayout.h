@@ -71,6 +71,7 @@ private:
     LongLinePieces* Pieces(const QTextBlock& block) const;
     LongLinePieces* Build(const QTextBlock& block) const;
     bool Edit(LongLinePieces& pieces, const QTextBlock& block, int from, int removed, int added) const;
+    bool SplitPieces(int at);
     void ReportSize() const;
 
     std::shared_ptr<Registry> m_registry;

@@ -211,6 +211,23 @@ private slots:
             QVERIFY2(got == expected,
                      qPrintable(QStringLiteral("position %1: x %2, Qt's %3").arg(position).arg(got).arg(expected)));
         }
+
+        // Enter breaks the line in two, both long: each keeps its places.
+        for (QPlainTextEdit* box : pair.Boxes())
+            box->insertPlainText(QString(2 * LongLineLayout::kPieceLine, QChar(u'w')));
+        const int middle = pair.plain.document()->firstBlock().length() / 2;
+        pair.SetCaret(middle);
+        pair.Key(Qt::Key_Return);
+        QVERIFY(pair.Agree("Enter"));
+        for (int position = middle - 3000; position < middle + 3000; position += 7) {
+            QTextCursor ours(pair.ours.document());
+            QTextCursor plain(pair.plain.document());
+            ours.setPosition(position);
+            plain.setPosition(position);
+            pair.ScrollTo(0);
+            QCOMPARE(pair.ours.CaretRect(ours).left(), pair.plain.cursorRect(plain).left());
+        }
+        QVERIFY(!LaidOutByQt(pair.ours, 0) && !LaidOutByQt(pair.ours, 1));
     }
 
     // What the user sees is what Qt's box shows: text, colours, selection
