@@ -312,6 +312,16 @@ private slots:
             QVERIFY(!LaidOutByQt(pair.ours, 60));
         }
 
+        // Typing after the view was scrolled away brings the caret back
+        // (through Qt's lines, which Qt reads then); the next key goes back
+        // to the pieces.
+        pair.ScrollTo(0, 0);
+        pair.Type(QStringLiteral("z"));
+        QVERIFY(pair.Agree("typing with the caret out of view"));
+        pair.Type(QStringLiteral("y"));
+        QVERIFY(pair.Agree("typing again"));
+        QVERIFY(!LaidOutByQt(pair.ours, 60));
+
         // The mouse: a click, a shift-click, a drag, a double and a triple
         // click land where they land in Qt's box.
         const QRect caret = pair.plain.cursorRect();
