@@ -3,6 +3,7 @@
 #include "eval/Evaluation.h"
 #include "eval/EvaluationProgress.h"
 #include "eval/RunSummary.h"
+#include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
 #include "results/Highlighting.h"
 #include "ui/CGlyphwickDlg.h"

@@ -2,8 +2,6 @@
 
 #include "platform/Controls.h"
 #include "platform/StaticControls.h"
-#include "ui/MainDialogTemplate.h"
-#include "ui/Resource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +30,7 @@ QUrl LinkAddress(const LinkProperties& link, const QString& site)
 {
     if (!site.isEmpty())
         return QUrl(site + ToQString(std::u16string(link.path)));
-    if (link.id != IDC_LINK_HELP)
+    if (!link.helpPage)
         return {};
     const QString page = FindHelpPage(QCoreApplication::applicationDirPath());
     // Not found: the address it would have, so that the message names it.
@@ -49,7 +47,5 @@ QUrl LinkAddress(const LinkProperties& link)
 
 void OpenHelpPage(QWidget* owner)
 {
-    for (const LinkProperties& link : kLinks)
-        if (link.id == IDC_LINK_HELP)
-            OpenAddress(owner, LinkAddress(link), u"Help:");
+    OpenAddress(owner, LinkAddress(kHelpLink), u"Help:");
 }

@@ -199,12 +199,12 @@ void CGlyphwickDlg::OnUpdateCommandUI(int id, CCmdUI* cmdUI)
 
 void CGlyphwickDlg::SetupLinks()
 {
-    for (const LinkProperties& link : kLinks) {
+    for (const DialogLink& link : kLinks) {
         auto* label = qobject_cast<LinkLabel*>(GetDlgItem(link.id));
         if (!label)
             continue;
-        label->SetUrl(LinkAddress(link));
-        label->setToolTip(ToQString(std::u16string(link.tooltip)));
+        label->SetUrl(LinkAddress(link.properties));
+        label->setToolTip(ToQString(std::u16string(link.properties.tooltip)));
     }
 }
 

@@ -6,7 +6,7 @@
 #include "platform/RichEdit.h"
 #include "recent/RecentExpressions.h"
 #include "results/ResultDisplay.h"
-#include "ui/WindowOptions.h"
+#include "options/WindowOptions.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Resource.h"
+#include "help/HelpPage.h"
 #include "platform/DialogTemplate.h"
 
 #include <array>
@@ -8,15 +9,13 @@
 
 const DialogTemplate& MainDialogTemplate();
 
-struct LinkProperties {
+// The dialog's links, by control.
+struct DialogLink {
     int id;
-    std::u16string_view path;
-    std::u16string_view tooltip;
+    LinkProperties properties;
 };
 
-inline constexpr std::array<LinkProperties, 2> kLinks{{
-    {IDC_LINK_HELP, u"/support/glyphwick/glyphwick_documentation.php",
-     u"View the Documentation for Glyphwick on the Harrowmere website"},
-    {IDC_LINK_DONATE, u"/donate.php",
-     u"Contribute to the further development of Glyphwick and other Harrowmere products"},
+inline constexpr std::array<DialogLink, 2> kLinks{{
+    {IDC_LINK_HELP, kHelpLink},
+    {IDC_LINK_DONATE, kDonateLink},
 }};

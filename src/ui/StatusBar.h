@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WindowOptions.h"
+#include "options/WindowOptions.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "ExitWays.h"
+#include "TemporaryProfile.h"
 
 #include "app/SignalClose.h"
 #include "platform/MessageBox.h"
@@ -163,9 +164,8 @@ private slots:
     // A profile of its own for every test.
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<TemporaryProfile>();
         QVERIFY(m_dir->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
         m_questions.clear();
         m_answer = IDNO;
         MessageBoxSeam::SetAnswerer([this](const std::u16string& text, const std::u16string& caption) {
@@ -933,7 +933,7 @@ private:
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TemporaryProfile> m_dir;
     QString m_profileFolder; // when not m_dir
     QString m_mounted;
     QList<Question> m_questions;

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "ExitWays.h"
+#include "TemporaryProfile.h"
 
 #include "platform/MessageBox.h"
 
@@ -55,9 +56,8 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<TemporaryProfile>();
         QVERIFY(m_dir->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
         MessageBoxSeam::SetAnswerer([](const std::u16string&, const std::u16string&) { return int(IDNO); });
     }
 
@@ -220,7 +220,7 @@ private:
                QStringLiteral(".conf");
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TemporaryProfile> m_dir;
 };
 
 QTEST_MAIN(SessionDialogTest)

@@ -1,6 +1,6 @@
 #include "results/MatchLookup.h"
+#include "options/WindowOptions.h"
 #include "results/ResultDisplay.h"
-#include "ui/WindowOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Close requests delivered by a real window manager while a run is on; run
 // through with-window-manager.sh.
 #include "DialogDriver.h"
+#include "TemporaryProfile.h"
 
 #include "eval/EvaluationProgress.h"
 
@@ -41,9 +42,8 @@ private slots:
 
     void init()
     {
-        m_profile = std::make_unique<QTemporaryDir>();
+        m_profile = std::make_unique<TemporaryProfile>();
         QVERIFY(m_profile->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile->path());
     }
 
     void aCloseRequestDuringARunEndsTheProgram_data()
@@ -105,7 +105,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_profile;
+    std::unique_ptr<TemporaryProfile> m_profile;
 };
 
 QTEST_MAIN(CloseRequestTest)

@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TemporaryProfile.h"
 
 #include <QClipboard>
 #include <QGroupBox>
@@ -16,11 +17,7 @@ class DialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_profile.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.path());
-    }
+    void initTestCase() { QVERIFY(m_profile.isValid()); }
 
     void opensInItsInitialState()
     {
@@ -350,7 +347,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_profile;
+    TemporaryProfile m_profile;
 };
 
 QTEST_MAIN(DialogTest)

@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TemporaryProfile.h"
 
 #include "eval/EvaluationProgress.h"
 
@@ -100,9 +101,8 @@ class EvaluationProgressTest : public QObject {
 private slots:
     void init()
     {
-        m_profile = std::make_unique<QTemporaryDir>();
+        m_profile = std::make_unique<TemporaryProfile>();
         QVERIFY(m_profile->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile->path());
     }
 
     void cleanup()
@@ -377,7 +377,7 @@ private:
         poll->start(20);
     }
 
-    std::unique_ptr<QTemporaryDir> m_profile;
+    std::unique_ptr<TemporaryProfile> m_profile;
     std::vector<std::unique_ptr<ShowSpy>> m_spies;
 };
 

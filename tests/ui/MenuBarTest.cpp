@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TemporaryProfile.h"
 
 #include "eval/EvaluationProgress.h"
 #include "platform/MessageBox.h"
@@ -39,7 +40,7 @@ public slots:
 class MenuBarTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_profile;
+    TemporaryProfile m_profile;
 
     static QAction* Entry(DialogDriver& d, int id)
     {
@@ -105,11 +106,7 @@ class MenuBarTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_profile.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.path());
-    }
+    void initTestCase() { QVERIFY(m_profile.isValid()); }
 
     void init() { QSettings().clear(); }
     void cleanup()

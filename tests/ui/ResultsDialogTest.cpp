@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TemporaryProfile.h"
 
 #include "platform/RichEdit.h"
 #include "results/Contrast.h"
@@ -47,11 +48,7 @@ class ResultsDialogTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_profile.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile.path());
-    }
+    void initTestCase() { QVERIFY(m_profile.isValid()); }
 
     void countersAndPanesShowTheCurrentMatchAndGroup_data()
     {
@@ -740,7 +737,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_profile;
+    TemporaryProfile m_profile;
 };
 
 QTEST_MAIN(ResultsDialogTest)

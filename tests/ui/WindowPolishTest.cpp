@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TemporaryProfile.h"
 
 #include "help/HelpPage.h"
 #include "platform/MessageBox.h"
@@ -56,9 +57,8 @@ class WindowPolishTest : public QObject {
 private slots:
     void init()
     {
-        m_profile = std::make_unique<QTemporaryDir>();
+        m_profile = std::make_unique<TemporaryProfile>();
         QVERIFY(m_profile->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_profile->path());
         m_font = QApplication::font();
     }
 
@@ -190,10 +190,10 @@ private slots:
     void aConfiguredSiteTakesBothLinks()
     {
         const QString site = QStringLiteral("https://example.org");
-        QCOMPARE(LinkAddress(kLinks[0], site),
+        QCOMPARE(LinkAddress(kHelpLink, site),
                  QUrl(QStringLiteral("https://example.org/support/glyphwick/glyphwick_documentation.php")));
-        QCOMPARE(LinkAddress(kLinks[1], site), QUrl(QStringLiteral("https://example.org/donate.php")));
-        QVERIFY(LinkAddress(kLinks[1], QString()).isEmpty());
+        QCOMPARE(LinkAddress(kDonateLink, site), QUrl(QStringLiteral("https://example.org/donate.php")));
+        QVERIFY(LinkAddress(kDonateLink, QString()).isEmpty());
     }
 
     void anInstalledProgramFindsItsOwnPageElseTheBuildTreesOne()
@@ -233,7 +233,7 @@ private:
         d.Idle();
     }
 
-    std::unique_ptr<QTemporaryDir> m_profile;
+    std::unique_ptr<TemporaryProfile> m_profile;
     QFont m_font;
 };
 

@@ -2,14 +2,9 @@
 
 #include "eval/Evaluation.h"
 
-#include <memory>
-
 #include <optional>
 #include <string>
 #include <string_view>
-
-class SubjectHighlightLayout;
-struct MatchResultStore;
 
 // The window's own choices beyond the dialog's controls: how a search steps,
 // which line breaks the subject carries, which standard library answers, and
@@ -43,11 +38,6 @@ std::optional<WindowOptions::Library> ParseLibrary(std::u16string_view name);
 // The subject as a run sees it: the box's text (CR LF line breaks) as it is,
 // or with each CR LF made a lone LF.
 std::u16string SubjectWithLineBreaks(std::u16string_view boxText, WindowOptions::LineBreaks lineBreaks);
-
-// The colour layout of a result in the subject box. The layout counts every
-// LF as the second half of a CR LF, which the box does not count; a subject
-// run with lone LF line breaks is laid out as if it had none.
-std::unique_ptr<SubjectHighlightLayout> LayoutForBox(MatchResultStore& store, WindowOptions::LineBreaks lineBreaks);
 
 // The status bar's fields for the result on show.
 struct StatusTexts {

@@ -1,8 +1,5 @@
 #include "WindowOptions.h"
 
-#include "results/Highlighting.h"
-
-#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -83,18 +80,6 @@ std::u16string SubjectWithLineBreaks(std::u16string_view boxText, WindowOptions:
         if (!(boxText[i] == u'\r' && i + 1 < boxText.size() && boxText[i + 1] == u'\n'))
             out.push_back(boxText[i]);
     return out;
-}
-
-std::unique_ptr<SubjectHighlightLayout> LayoutForBox(MatchResultStore& store, WindowOptions::LineBreaks lineBreaks)
-{
-    if (lineBreaks == O::LineBreaks::CrLf)
-        return std::make_unique<SubjectHighlightLayout>(store);
-    std::u16string masked = store.m_lastSubject;
-    std::replace(masked.begin(), masked.end(), u'\n', u' ');
-    std::swap(masked, store.m_lastSubject);
-    auto layout = std::make_unique<SubjectHighlightLayout>(store);
-    std::swap(masked, store.m_lastSubject);
-    return layout;
 }
 
 StatusTexts ComputeStatusTexts(const WindowOptions& options)
