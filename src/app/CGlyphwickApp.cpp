@@ -18,7 +18,10 @@ int CGlyphwickApp::InitInstance()
 {
     CGlyphwickDlg dialog;
     CloseOnSignals(dialog);
-    connect(this, &QGuiApplication::commitDataRequest, &dialog, [&dialog](QSessionManager&) { dialog.SaveProfile(); });
+    connect(this, &QGuiApplication::commitDataRequest, &dialog, [&dialog](QSessionManager&) {
+        dialog.SetUnattended();
+        dialog.SaveProfile();
+    });
     dialog.DoModal();
     return 0;
 }

@@ -39,6 +39,7 @@ void CloseOnSignals(CGlyphwickDlg& dialog)
     QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog] {
         char byte;
         [[maybe_unused]] auto got = ::read(g_signalSocket[1], &byte, 1);
+        dialog.SetUnattended();
         AnswerQuestionsNo();
         dialog.close();
     });

@@ -4,9 +4,15 @@
 #include "Resource.h"
 #include "eval/RegexTables.h"
 #include "help/HelpPage.h"
+#include "library/LibraryComparison.h"
+#include "library/LibraryRunner.h"
+#include "options/WindowOptions.h"
 #include "platform/StaticControls.h"
-#include "recent/Session.h"
+#include "recent/RecentList.h"
+#include "recent/WindowSession.h"
+#include "replace/ReplaceController.h"
 #include "results/HighlightPainter.h"
+#include "results/ShownResult.h"
 #include "ui/StatusBar.h"
 
 #include <QAction>
@@ -109,13 +115,22 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
 }
 
 CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
-    : CDialogEx(MainDialogTemplate(), parent), m_clrMatchSelected(192, 255, 144), m_clrMatchOther(186, 196, 254),
-      m_clrGroupSelected(255, 0, 0), m_clrGroupOther(0, 0, 255), m_clrGroupInactive(120, 120, 120),
-      m_clrInfoText(0, 0, 255), m_clrInfoTextNoMatch(130, 0, 0), m_clrInfoBack(230, 230, 255),
-      m_painter(
-          std::make_unique<HighlightPainter>(m_patternEdit, m_subjectEdit,
+    : CDialogEx(MainDialogTemplate(), parent), m_options(std::make_unique<WindowOptions>()),
+      m_clrMatchSelected(192, 255, 144), m_clrMatchOther(186, 196, 254), m_clrGroupSelected(255, 0, 0),
+      m_clrGroupOther(0, 0, 255), m_clrGroupInactive(120, 120, 120), m_clrInfoText(0, 0, 255),
+      m_clrInfoTextNoMatch(130, 0, 0), m_clrInfoBack(230, 230, 255),
+      m_result(std::make_unique<ShownResult>(m_patternEdit, m_subjectEdit,
                                              HighlightColours{m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected,
-                                                              m_clrGroupOther, m_clrGroupInactive}))
+                                                              m_clrGroupOther, m_clrGroupInactive})),
+      m_recent(std::make_unique<RecentList>(m_recentList)),
+      m_session(std::make_unique<WindowSession>(SessionControls{m_patternEdit, m_subjectEdit, m_languageCombo,
+                                                                m_ignoreCaseCheck, m_ignoreWhitespaceCheck,
+                                                                m_highlightMatchesCheck, m_highlightGroupsCheck},
+                                                *m_recent)),
+      m_library(std::make_unique<LibraryRunner>()),
+      m_comparison(
+          std::make_unique<LibraryComparison>([this](const ComparisonStatus& status) { ShowComparison(status); })),
+      m_replace(std::make_unique<ReplaceController>(this, *m_options))
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
@@ -246,7 +261,6 @@ bool CGlyphwickDlg::OnInitDialog()
         m_toolTip.SetMaxTipWidth(200);
     }
 
-    m_store.m_currentMatch = -1;
     m_languageCombo.SetCurSel(0);
     m_highlightMatchesCheck.SetCheck(BST_CHECKED);
     RestoreSession();

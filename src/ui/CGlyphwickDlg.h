@@ -1,42 +1,46 @@
 #pragma once
 
 #include "CTabRichEditCtrl.h"
-#include "eval/MatchResultStore.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
-#include "recent/RecentExpressions.h"
-#include "results/ResultDisplay.h"
-#include "options/WindowOptions.h"
 
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 
 #include <array>
+#include <cstdint>
 #include <functional>
-#include <future>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class CancelToken;
-class RunProgress;
-struct EvaluationResult;
-class ProfileValues;
-struct ProfileRead;
-struct Session;
-class HighlightPainter;
+class LibraryComparison;
+class LibraryRunner;
 class QMenuBar;
 class QMouseEvent;
-class ReplaceWindow;
-struct EngineReport;
-struct LibraryAnswer;
+class RecentList;
+class ReplaceController;
+class RunProgress;
+class ShownResult;
 class StatusBar;
 class SubjectHighlightLayout;
+class WindowSession;
+struct ButtonState;
+struct ComparisonStatus;
+struct EvaluationRequest;
+struct EvaluationResult;
 struct HighlightOptions;
+struct MatchResultStore;
+struct Session;
+struct WindowOptions;
 
+// The main window: it owns the controls and wires them to the objects that
+// own each feature's state (the result on show, the recent list, the session,
+// the libraries, Replace). Its handlers only forward to them and bring the
+// controls up to date.
 class CGlyphwickDlg : public CDialogEx {
     Q_OBJECT
 public:
@@ -52,6 +56,10 @@ public:
     void LoadProfile();
     // Writes the recent list and the session; every way the dialog ends comes here.
     void SaveProfile();
+    // From now on nobody may be there to answer (a signal, the desktop
+    // session ending): a failed save is said on standard error and in the
+    // status bar only, never in a notice that would hold up the end.
+    void SetUnattended();
 
     // Keeps a further setting with the session under key (letters, digits,
     // '.', '_', '-'): restore gets the stored text once (at once when the
@@ -89,8 +97,6 @@ public:
     void HighlightMatches();
     void HighlightGroups();
     void RefreshHighlighting();
-    // The redraw of a step: what changed in view, and the current match shown.
-    void StepHighlighting();
     void OnBnClickedHighlight();
 
     // Reaction to edits
@@ -103,9 +109,6 @@ public:
     void OnBnClickedRecentRemove();
     void OnBnClickedRecentClearAll();
     void OnUpdateRecentCommands(CCmdUI* cmdUI);
-    void LoadRecentExpressions(const ProfileValues& profile);
-    void StoreRecentExpressions(ProfileValues& profile, const std::vector<RecentEntry>& entries) const;
-    void ShowRecentRows(int count);
 
     // Session
     void RestoreSession();
@@ -131,25 +134,19 @@ public:
     void ShowRunInStatusBar(const std::u16string& summary);
     // After every run, whatever its outcome: the Replace window follows it.
     void AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result);
-    // False, having said why, when the chosen library cannot answer.
-    bool LibraryReady();
-    // On the evaluation's worker thread.
-    EvaluationResult EvaluateOnLibrary(WindowOptions::Library library, const EvaluationRequest& request,
-                                       MatchResultStore& working, CancelToken& token);
     // The other library's run of the same request, in the background.
     void StartComparison(const EvaluationRequest& request, const EvaluationResult& result);
-    void StopComparison();
-    void FinishComparison(LibraryAnswer answer);
+    void ShowComparison(const ComparisonStatus& status);
     void OnComparisonClicked();
     void OnToolsReplace();
     void RefreshReplaceWindow();
     // The window's options go with the session.
     void KeepWindowOptions();
 
-    const MatchResultStore& Store() const { return m_store; }
-    const WindowOptions& Options() const { return m_options; }
+    const MatchResultStore& Store() const;
+    const WindowOptions& Options() const { return *m_options; }
     // The options the result on show ran with; the current ones before any run.
-    const WindowOptions& ResultOptions() const { return m_resultOptions ? *m_resultOptions : m_options; }
+    const WindowOptions& ResultOptions() const;
 
 protected:
     void OnUpdateCommandUI(int id, CCmdUI* cmdUI) override;
@@ -174,19 +171,14 @@ private:
                     std::unique_ptr<SubjectHighlightLayout> layout, EvaluationResult& result);
     void CancelShowing(bool exactMode, EvaluationResult& result);
     HighlightOptions CurrentHighlightOptions() const;
+    // After the result on show changed: counters and panes follow.
+    void ShowCurrent();
+    // A failed save is said where the user looks too, not only on standard error.
+    void SaveAndSay(bool leaving);
 
     QIcon m_icon;
     StatusBar* m_statusBar = nullptr;
-    ReplaceWindow* m_replaceWindow = nullptr;
-    std::optional<EvaluationRequest> m_lastRequest;
-    WindowOptions::Library m_lastRequestLibrary = WindowOptions::Library::Libstdcxx;
-    struct Comparison;
-    std::shared_ptr<Comparison> m_comparison;
-    // The libc++ engine program's own report of the result on show.
-    std::shared_ptr<EngineReport> m_mainReport;
-    WindowOptions m_options;
-    // The options the result on show ran with; the current ones before any run.
-    std::optional<WindowOptions> m_resultOptions;
+    std::unique_ptr<WindowOptions> m_options;
     QFont m_actionFont;
     QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive, m_clrInfoText,
         m_clrInfoTextNoMatch, m_clrInfoBack;
@@ -221,28 +213,16 @@ private:
     CButton m_highlightGroupsCheck;
     CToolTipCtrl m_toolTip;
     std::array<CStatic, 5> m_legends;
-    MatchResultStore m_store;
-    // The recent list's entries, row by row; the list box shows their start
-    // only, and its rows share them (they outlive the dialog's members).
-    std::shared_ptr<std::vector<RecentEntry>> m_recent = std::make_shared<std::vector<RecentEntry>>();
-    // The list as read at start, so that a save can tell what this copy changed.
-    std::vector<RecentEntry> m_recentLoaded;
-    // The profile as read at start: a save that finds it unchanged need not read it again.
-    std::shared_ptr<const ProfileRead> m_profileAtStart;
-    std::unique_ptr<Session> m_storedSession; // until restored
-    struct SessionExtra {
-        std::string key;
-        std::function<std::u16string()> save;
-    };
-    std::vector<SessionExtra> m_sessionExtras;
-    std::map<std::string, std::function<void(const std::u16string&)>> m_pendingRestores;
-    std::map<std::string, std::u16string> m_storedExtras;
-    bool m_profileRead = false;
+
+    // The features, declared after the controls they use.
+    std::unique_ptr<ShownResult> m_result;
+    std::unique_ptr<RecentList> m_recent;
+    std::unique_ptr<WindowSession> m_session;
+    std::unique_ptr<LibraryRunner> m_library;
+    std::unique_ptr<LibraryComparison> m_comparison;
+    std::unique_ptr<ReplaceController> m_replace;
+
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;
-
-    // Declared after the boxes it colours.
-    std::unique_ptr<HighlightPainter> m_painter;
-    // The last discarded result, being freed off the window thread.
-    std::future<void> m_freeing;
+    bool m_unattended = false;
 };

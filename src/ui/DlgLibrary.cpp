@@ -1,52 +1,46 @@
-// The standard library that answers: libstdc++ in this process, or libc++
-// through its engine program, a process of its own.
-#include "engine/EngineProgram.h"
-#include "eval/Cancellation.h"
-#include "platform/MessageBox.h"
+// The libraries, the comparison and the Replace window, as the dialog wires them.
+#include "eval/Evaluation.h"
+#include "library/LibraryComparison.h"
+#include "library/LibraryRunner.h"
+#include "options/WindowOptions.h"
+#include "replace/ReplaceController.h"
+#include "results/ShownResult.h"
 #include "ui/CGlyphwickDlg.h"
-#include "ui/LibraryRun.h"
+#include "ui/StatusBar.h"
 
-bool CGlyphwickDlg::LibraryReady()
+void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result)
 {
-    if (m_options.library != WindowOptions::Library::Libcxx)
-        return true;
-    const std::string program = LibcxxEngineProgram();
-    if (IsExecutable(program))
-        return true;
-    ShowMessage(this,
-                u"The libc++ engine program is missing:\n" + std::u16string(program.begin(), program.end()) +
-                    u"\n\nIt is built with clang and libc++ and installed beside glyphwick-cli. Choose libstdc++ "
-                    u"under Evaluate > Standard Library to evaluate meanwhile.",
-                u"Standard Library");
-    return false;
+    m_replace->AfterEvaluation(request, m_options->library);
+    StartComparison(request, result);
 }
 
-EvaluationResult CGlyphwickDlg::EvaluateOnLibrary(WindowOptions::Library library, const EvaluationRequest& request,
-                                                  MatchResultStore& working, CancelToken& token)
+void CGlyphwickDlg::StartComparison(const EvaluationRequest& request, const EvaluationResult& result)
 {
-    m_mainReport.reset();
-    if (library == WindowOptions::Library::Libstdcxx) {
-        EngineLimits limits;
-        limits.cancel = &token;
-        return ::Evaluate(request, working, limits);
+    if (!m_options->compare) {
+        m_comparison->Off();
+        return;
     }
-    LibraryAnswer answer = RunOnLibcxx(request, token);
-    if (answer.report) {
-        EvaluationResult result = AdoptReport(*answer.report, request, working);
-        m_mainReport = std::make_shared<EngineReport>(std::move(*answer.report));
-        return result;
-    }
-    // Stopped or no answer: nothing of a result, as after a run that failed.
-    working.ClearVectors();
-    working.ClearIndices();
-    EvaluationResult result;
-    result.offeredPattern = EvaluatedPattern(request.pattern, request.ignoreWhitespace);
-    result.outcome = EvaluationOutcome::RegexError;
-    if (answer.cancelled) {
-        result.errorCode = std::regex_constants::error_complexity;
-        result.matchPaneText = RegexErrorText(std::regex_constants::error_complexity);
-    } else {
-        result.matchPaneText = u"Error:\r\n" + answer.trouble;
-    }
-    return result;
+    const std::shared_ptr<const EngineReport> ownReport = m_library->LastReport();
+    m_comparison->Start(request, result, Store(), m_options->library, ownReport.get());
+}
+
+void CGlyphwickDlg::ShowComparison(const ComparisonStatus& status)
+{
+    if (m_statusBar)
+        m_statusBar->ShowComparison(status.text, status.differs, status.detail);
+}
+
+void CGlyphwickDlg::OnComparisonClicked()
+{
+    m_comparison->ShowWindow(this);
+}
+
+void CGlyphwickDlg::OnToolsReplace()
+{
+    m_replace->Open();
+}
+
+void CGlyphwickDlg::RefreshReplaceWindow()
+{
+    m_replace->Refresh();
 }

@@ -1,59 +1,64 @@
 // How the dialog starts and ends: the profile is read once at start, and
 // every way out saves the recent list and the session first; a run still
 // going is cancelled before the dialog goes.
+#include "platform/MessageBox.h"
 #include "recent/ProfileFile.h"
 #include "recent/Session.h"
+#include "recent/WindowSession.h"
 #include "ui/CGlyphwickDlg.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
+#include "ui/StatusBar.h"
 
 #include <cstdio>
 
-namespace {
-
-std::string ProfilePath()
-{
-    // The settings class would read its file whole just to be asked its name;
-    // a name beside it that nobody writes costs nothing, and follows any
-    // folder set for the user's profiles.
-    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                          QStringLiteral("glyphwick-profile-folder"));
-    const QString path = QFileInfo(probe.fileName()).path() + QLatin1Char('/') + QCoreApplication::applicationName() +
-                         QStringLiteral(".conf");
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
-
 void CGlyphwickDlg::LoadProfile()
 {
-    auto profile = std::make_shared<const ProfileRead>(ReadProfile(ProfilePath()));
-    LoadRecentExpressions(profile->values);
-    m_storedSession = std::make_unique<Session>(ReadSession(profile->values));
-    m_profileAtStart = std::move(profile);
-    m_profileRead = true;
+    m_session->Load();
 }
 
 void CGlyphwickDlg::SaveProfile()
 {
-    const Session session = CurrentSession();
-    const ProfileSaveResult result = ::SaveProfile(
-        ProfilePath(),
-        [&](ProfileValues& profile) {
-            StoreRecentExpressions(profile, *m_recent);
-            StoreSession(profile, session);
-        },
-        std::chrono::seconds(2), m_profileAtStart.get());
-    if (!result.saved)
-        std::fprintf(stderr, "glyphwick: the profile was not saved: %s\n", result.problem.c_str());
+    SaveAndSay(false);
+}
+
+void CGlyphwickDlg::SetUnattended()
+{
+    m_unattended = true;
+}
+
+void CGlyphwickDlg::SaveAndSay(bool leaving)
+{
+    const ProfileSaveResult result = m_session->Save();
+    if (result.saved)
+        return;
+    std::fprintf(stderr, "glyphwick: the profile was not saved: %s\n", result.problem.c_str());
+    const std::u16string why = ToU16(QString::fromStdString(result.problem));
+    if (m_statusBar)
+        m_statusBar->ShowSummary(u"Recent expressions and session not saved: " + why);
+    // Once the window goes, the status bar is seen no more: a notice says it
+    // instead, unless nobody may be there to answer it. The program ends all the same.
+    if (leaving && !m_unattended)
+        ShowMessage(this, u"The recent expressions and the session could not be saved:\n" + why, u"Glyphwick");
+}
+
+void CGlyphwickDlg::RestoreSession()
+{
+    m_session->Restore();
+}
+
+Session CGlyphwickDlg::CurrentSession() const
+{
+    return m_session->Current();
+}
+
+void CGlyphwickDlg::KeepInSession(std::string key, std::function<std::u16string()> save,
+                                  std::function<void(const std::u16string&)> restore)
+{
+    m_session->Keep(std::move(key), std::move(save), std::move(restore));
 }
 
 void CGlyphwickDlg::OnClose()
 {
-    SaveProfile();
+    SaveAndSay(true);
     if (EndAfterEvaluation(IDCANCEL))
         return;
     CDialogEx::OnClose();
@@ -61,7 +66,7 @@ void CGlyphwickDlg::OnClose()
 
 void CGlyphwickDlg::OnOK()
 {
-    SaveProfile();
+    SaveAndSay(true);
     if (EndAfterEvaluation(IDOK))
         return;
     CDialogEx::OnOK();
@@ -69,7 +74,7 @@ void CGlyphwickDlg::OnOK()
 
 void CGlyphwickDlg::OnCancel()
 {
-    SaveProfile();
+    SaveAndSay(true);
     if (EndAfterEvaluation(IDCANCEL))
         return;
     CDialogEx::OnCancel();

@@ -1,13 +1,14 @@
 // The menu bar and the keyboard: every command of the window, each on the
 // handler its button uses where it has one, with the window's own options.
 #include "eval/CppProgram.h"
+#include "options/WindowOptions.h"
 #include "platform/MessageBox.h"
 #include "platform/StaticControls.h"
-#include "results/MatchLookup.h"
+#include "replace/ReplaceController.h"
 #include "results/ResultDisplay.h"
+#include "results/ShownResult.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/GoToMatchDialog.h"
-#include "ui/ReplaceWindow.h"
 #include "ui/Resource.h"
 #include "ui/StatusBar.h"
 
@@ -167,9 +168,10 @@ void CGlyphwickDlg::OnFileQuit()
 
 void CGlyphwickDlg::OnEditCopyMatch()
 {
-    if (m_store.m_currentMatch < 0 || m_store.m_currentMatch >= m_store.MatchCount())
+    const MatchResultStore& store = Store();
+    if (store.m_currentMatch < 0 || store.m_currentMatch >= store.MatchCount())
         return;
-    QString text = ToQString(std::u16string(m_store.Match(m_store.m_currentMatch).text));
+    QString text = ToQString(std::u16string(store.Match(store.m_currentMatch).text));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     auto* data = new QMimeData;
     data->setText(text);
@@ -178,17 +180,16 @@ void CGlyphwickDlg::OnEditCopyMatch()
 
 void CGlyphwickDlg::OnUpdateEditCopyMatch(CCmdUI* cmdUI)
 {
-    cmdUI->Enable(m_store.m_currentMatch >= 0);
+    cmdUI->Enable(Store().m_currentMatch >= 0);
 }
 
 void CGlyphwickDlg::OnEditCopyCpp()
 {
     // The mode of the last run, the rest as the window stands now; the
     // replacement only while the Replace window shows one.
-    const EvaluationRequest request = RequestFromControls(m_store.m_exactMode);
-    const ReplaceRequest replace{m_options.replaceFormat, m_options.replaceSed, m_options.replaceNoCopy,
-                                 m_options.replaceFirstOnly};
-    const bool withReplace = m_replaceWindow && m_replaceWindow->isVisible();
+    const EvaluationRequest request = RequestFromControls(Store().m_exactMode);
+    const ReplaceRequest replace = m_replace->Request();
+    const bool withReplace = m_replace->Showing();
     const std::u16string_view library = StoredName(ResultOptions().library);
     const std::string program =
         CppProgram(request, withReplace ? &replace : nullptr, std::string(library.begin(), library.end()));
@@ -204,10 +205,10 @@ void CGlyphwickDlg::OnUpdateEditCopyCpp(CCmdUI* cmdUI)
 
 void CGlyphwickDlg::OnEvaluateGoToMatch()
 {
-    const std::int32_t count = m_store.MatchCount();
+    const std::int32_t count = Store().MatchCount();
     if (count == 0)
         return;
-    const std::optional<std::int32_t> index = AskMatchNumber(this, count, m_store.m_currentMatch);
+    const std::optional<std::int32_t> index = AskMatchNumber(this, count, Store().m_currentMatch);
     if (index)
         ShowMatch(*index);
 }
@@ -220,11 +221,8 @@ void CGlyphwickDlg::OnUpdateEvaluateGoToMatch(CCmdUI* cmdUI)
 
 void CGlyphwickDlg::ShowMatch(std::int32_t index)
 {
-    if (!GoToMatch(m_store, index))
-        return;
-    StepHighlighting();
-    UpdateCounters();
-    UpdateResultPanes();
+    if (m_result->GoTo(index))
+        ShowCurrent();
 }
 
 void CGlyphwickDlg::OnOptionCommand(int id)
@@ -232,14 +230,14 @@ void CGlyphwickDlg::OnOptionCommand(int id)
     const OptionEntry* entry = FindOption(id);
     if (!entry)
         return;
-    entry->choose(m_options);
+    entry->choose(*m_options);
     OnOptionsChanged();
 }
 
 void CGlyphwickDlg::OnUpdateOption(CCmdUI* cmdUI)
 {
     if (const OptionEntry* entry = FindOption(cmdUI->m_nID))
-        cmdUI->SetCheck(entry->isChecked(m_options) ? BST_CHECKED : BST_UNCHECKED);
+        cmdUI->SetCheck(entry->isChecked(*m_options) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CGlyphwickDlg::OnHelpHelp()
@@ -307,16 +305,16 @@ void CGlyphwickDlg::KeepWindowOptions()
                     member = stored == u"true";
             });
     };
-    keepChoice("options.rule", m_options.rule, ParseRule);
-    keepChoice("options.lineBreaks", m_options.lineBreaks, ParseLineBreaks);
-    keepChoice("options.library", m_options.library, ParseLibrary);
-    keepFlag("options.compare", m_options.compare);
+    keepChoice("options.rule", m_options->rule, ParseRule);
+    keepChoice("options.lineBreaks", m_options->lineBreaks, ParseLineBreaks);
+    keepChoice("options.library", m_options->library, ParseLibrary);
+    keepFlag("options.compare", m_options->compare);
     KeepInSession(
-        "options.replaceFormat", [this] { return m_options.replaceFormat; },
-        [this](const std::u16string& stored) { m_options.replaceFormat = stored; });
-    keepFlag("options.replaceSed", m_options.replaceSed);
-    keepFlag("options.replaceNoCopy", m_options.replaceNoCopy);
-    keepFlag("options.replaceFirstOnly", m_options.replaceFirstOnly);
+        "options.replaceFormat", [this] { return m_options->replaceFormat; },
+        [this](const std::u16string& stored) { m_options->replaceFormat = stored; });
+    keepFlag("options.replaceSed", m_options->replaceSed);
+    keepFlag("options.replaceNoCopy", m_options->replaceNoCopy);
+    keepFlag("options.replaceFirstOnly", m_options->replaceFirstOnly);
 }
 
 namespace {

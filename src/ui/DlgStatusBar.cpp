@@ -1,6 +1,8 @@
 // The status bar, and the click in the subject box that makes a match current.
+#include "library/LibraryComparison.h"
+#include "options/WindowOptions.h"
 #include "platform/RichEdit.h"
-#include "results/MatchLookup.h"
+#include "results/ShownResult.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
 #include "ui/StatusBar.h"
@@ -15,9 +17,19 @@ void CGlyphwickDlg::UpdateStatusBar()
         m_statusBar->ShowOptions(ComputeStatusTexts(ResultOptions()));
 }
 
+const MatchResultStore& CGlyphwickDlg::Store() const
+{
+    return m_result->Store();
+}
+
+const WindowOptions& CGlyphwickDlg::ResultOptions() const
+{
+    return m_result->RanWith() ? *m_result->RanWith() : *m_options;
+}
+
 void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
 {
-    m_resultOptions = m_options;
+    m_result->SetRanWith(*m_options);
     if (m_statusBar)
         m_statusBar->ShowSummary(summary);
     UpdateStatusBar();
@@ -26,10 +38,8 @@ void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
 void CGlyphwickDlg::OnOptionsChanged()
 {
     UpdateStatusBar();
-    if (!m_options.compare && m_statusBar) {
-        StopComparison();
-        m_statusBar->ShowComparison({}, false);
-    }
+    if (!m_options->compare)
+        m_comparison->Off();
 }
 
 bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
@@ -45,7 +55,7 @@ bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
 bool CGlyphwickDlg::OnSubjectClick(QMouseEvent* event)
 {
     auto* box = qobject_cast<RichEditBox*>(GetDlgItem(IDC_SUBJECT_EDIT));
-    if (!box || event->button() != Qt::LeftButton || box->textCursor().hasSelection() || m_store.MatchCount() == 0)
+    if (!box || event->button() != Qt::LeftButton || box->textCursor().hasSelection() || Store().MatchCount() == 0)
         return false;
     // The character under the pointer: the one after the nearest caret place,
     // or the one before it when the pointer lies left of that place.
@@ -58,7 +68,7 @@ bool CGlyphwickDlg::OnSubjectClick(QMouseEvent* event)
     // With CR LF the store counts a line break as two, the box as one.
     const bool crLf = ResultOptions().lineBreaks == WindowOptions::LineBreaks::CrLf;
     const std::int32_t position = caret.position() + (crLf ? caret.blockNumber() : 0);
-    const std::int32_t match = MatchAtPosition(m_store, position);
+    const std::int32_t match = m_result->MatchAt(position);
     if (match == -1)
         return false;
     ShowMatch(match);

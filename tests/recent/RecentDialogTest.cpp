@@ -839,17 +839,43 @@ private slots:
     void unwritableProfileDoesNotKeepTheDialogOpen()
     {
         QFETCH(ExitWay, way);
-        // The profile's folder would have to be made inside a plain file.
-        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker);
+        const QString blocker = BlockProfileFolder();
 
         DialogDriver d;
         Evaluate(d, QStringLiteral("x"));
         Leave(d, way);
         QVERIFY(QFileInfo(blocker).isFile());
+    }
+
+    // A failed save is said where the user looks: the status bar while the
+    // window stays, a notice as it closes, and no notice once nobody may be
+    // there to answer it (a signal, logout).
+    void aFailedSaveIsSaidInTheWindow()
+    {
+        BlockProfileFolder();
+        StderrCapture errors;
+        {
+            DialogDriver d;
+            d.dialog().SaveProfile();
+            const QString summary = d.Text("statusSummary");
+            QVERIFY2(summary.startsWith(QStringLiteral("Recent expressions and session not saved: ")),
+                     qPrintable(summary));
+            QVERIFY(m_questions.isEmpty());
+            Leave(d, ExitWay::CloseBox);
+            QVERIFY(!d.dialog().isVisible());
+            QCOMPARE(m_questions.size(), 1);
+            QCOMPARE(m_questions[0].caption, QStringLiteral("Glyphwick"));
+            QVERIFY2(m_questions[0].text.contains(QStringLiteral("could not be saved")),
+                     qPrintable(m_questions[0].text));
+        }
+        {
+            DialogDriver d;
+            d.dialog().SetUnattended();
+            Leave(d, ExitWay::Escape);
+            QVERIFY(!d.dialog().isVisible());
+            QCOMPARE(m_questions.size(), 1);
+        }
+        QVERIFY(errors.Text().count(QStringLiteral("not saved")) >= 3);
     }
 
     void programSavesTheListWhenSignalled_data()
@@ -911,6 +937,18 @@ private slots:
     }
 
 private:
+    // The profile's folder would have to be made inside a plain file: every save fails.
+    QString BlockProfileFolder() const
+    {
+        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot make %s", qPrintable(blocker));
+        file.close();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker);
+        return blocker;
+    }
+
     QString ProfileFile() const
     {
         return (m_profileFolder.isEmpty() ? m_dir->path() : m_profileFolder) + QStringLiteral("/Glyphwick/") +

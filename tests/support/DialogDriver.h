@@ -3,6 +3,7 @@
 // Drives the real dialog the way a user does: clicks, typing, and letting the
 // event loop run its idle refresh.
 
+#include "eval/MatchResultStore.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"

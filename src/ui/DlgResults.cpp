@@ -1,15 +1,12 @@
 // The dialog's result presentation: panes, counters, stepping, colouring and
 // the reaction to edits.
-#include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "results/HighlightPainter.h"
-#include "results/Highlighting.h"
 #include "results/ResultDisplay.h"
+#include "results/ShownResult.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
 
-#include <future>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -42,7 +39,7 @@ void SetIf(CRichEditCtrl& control, const std::optional<std::u16string>& text)
 
 void CGlyphwickDlg::UpdateCounters()
 {
-    const ResultTexts texts = ComputeResultTexts(m_store);
+    const ResultTexts texts = ComputeResultTexts(Store());
     SetIf(m_matchCounterText, texts.matchCounter);
     SetIf(m_matchIndexText, texts.matchIndex);
     SetIf(m_matchLengthText, texts.matchLength);
@@ -58,7 +55,7 @@ void CGlyphwickDlg::UpdateCounters()
 
 void CGlyphwickDlg::UpdateResultPanes()
 {
-    const ResultTexts texts = ComputeResultTexts(m_store);
+    const ResultTexts texts = ComputeResultTexts(Store());
     SetIf(m_matchPane, texts.matchPane);
     SetIf(m_groupPane, texts.groupPane);
 }
@@ -102,7 +99,7 @@ constexpr std::pair<int, StateOf> kControlStates[] = {
 
 ButtonState CGlyphwickDlg::ResultControlState(int id) const
 {
-    const StateSources sources{ComputeControlStates(m_store), m_highlightMatchesCheck.GetCheck() == BST_CHECKED,
+    const StateSources sources{ComputeControlStates(Store()), m_highlightMatchesCheck.GetCheck() == BST_CHECKED,
                                m_highlightGroupsCheck.GetCheck() == BST_CHECKED};
     for (const auto& [controlId, stateOf] : kControlStates)
         if (controlId == id)
@@ -115,34 +112,31 @@ void CGlyphwickDlg::OnUpdateResultControl(CCmdUI* cmdUI)
     ShowAndEnable(cmdUI, ResultControlState(cmdUI->m_nID));
 }
 
-namespace {
-
-template <class Step> void StepAndRedraw(CGlyphwickDlg& dialog, MatchResultStore& store, Step step)
+void CGlyphwickDlg::ShowCurrent()
 {
-    if (!step(store))
-        return;
-    dialog.StepHighlighting();
-    dialog.UpdateCounters();
-    dialog.UpdateResultPanes();
+    UpdateCounters();
+    UpdateResultPanes();
 }
-
-} // namespace
 
 void CGlyphwickDlg::OnBnClickedMatchNext()
 {
-    StepAndRedraw(*this, m_store, [](auto& s) { return StepMatch(s, +1); });
+    if (m_result->StepMatch(+1))
+        ShowCurrent();
 }
 void CGlyphwickDlg::OnBnClickedMatchPrev()
 {
-    StepAndRedraw(*this, m_store, [](auto& s) { return StepMatch(s, -1); });
+    if (m_result->StepMatch(-1))
+        ShowCurrent();
 }
 void CGlyphwickDlg::OnBnClickedGroupNext()
 {
-    StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, +1); });
+    if (m_result->StepGroup(+1))
+        ShowCurrent();
 }
 void CGlyphwickDlg::OnBnClickedGroupPrev()
 {
-    StepAndRedraw(*this, m_store, [](auto& s) { return StepGroup(s, -1); });
+    if (m_result->StepGroup(-1))
+        ShowCurrent();
 }
 
 HighlightOptions CGlyphwickDlg::CurrentHighlightOptions() const
@@ -158,28 +152,22 @@ HighlightOptions CGlyphwickDlg::CurrentHighlightOptions() const
 
 void CGlyphwickDlg::ResetHighlighting()
 {
-    m_painter->Reset();
+    m_result->ResetColours();
 }
 
 void CGlyphwickDlg::HighlightMatches()
 {
-    m_painter->AddMatches(m_store, CurrentHighlightOptions());
+    m_result->AddMatchColours(CurrentHighlightOptions());
 }
 
 void CGlyphwickDlg::HighlightGroups()
 {
-    m_painter->AddGroups(m_store, CurrentHighlightOptions());
+    m_result->AddGroupColours(CurrentHighlightOptions());
 }
 
-// Colours only what the boxes show, so a refresh never starts from a reset.
 void CGlyphwickDlg::RefreshHighlighting()
 {
-    m_painter->Refresh(m_store, CurrentHighlightOptions());
-}
-
-void CGlyphwickDlg::StepHighlighting()
-{
-    m_painter->Step(m_store);
+    m_result->Recolour(CurrentHighlightOptions());
 }
 
 void CGlyphwickDlg::OnBnClickedHighlight()
@@ -205,7 +193,7 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
     case IDC_MATCH_LENGTH:
     case IDC_GROUP_INDEX:
     case IDC_GROUP_LENGTH:
-        return {m_store.m_currentMatch == -1 ? m_clrInfoTextNoMatch : m_clrInfoText, m_clrInfoBack};
+        return {Store().m_currentMatch == -1 ? m_clrInfoTextNoMatch : m_clrInfoText, m_clrInfoBack};
     case IDC_LEGEND_MATCH_SELECTED:
         return {onMatchColour(m_clrMatchSelected), m_clrMatchSelected};
     case IDC_LEGEND_MATCH_OTHER:
@@ -223,36 +211,6 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
 
 void CGlyphwickDlg::OnEnChangeInput()
 {
-    if (!m_store.HoldsResult())
-        return;
-    const std::u16string pattern =
-        EvaluatedPattern(m_patternEdit.GetWindowText(), m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
-    // With CR LF line breaks the box is compared without building its text.
-    const auto lineBreaks = ResultOptions().lineBreaks;
-    auto sameSubject = [&] {
-        return lineBreaks == WindowOptions::LineBreaks::CrLf
-                   ? m_subjectEdit.TextEquals(m_store.m_lastSubject)
-                   : SubjectWithLineBreaks(m_subjectEdit.GetWindowText(), lineBreaks) == m_store.m_lastSubject;
-    };
-    if (pattern == m_store.m_lastPattern && sameSubject()) {
-        // Colours sit in the layout and do not move with the text: put the
-        // parentheses back on their characters.
-        m_painter->PatternEdited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED);
-        return;
-    }
-    // A large result and its colour ranges take a while to free: give them to
-    // another thread, so the keystroke that discarded them answers at once.
-    std::unique_ptr<SubjectHighlightLayout> ranges = m_painter->Release();
-    MatchResultStore discarded = std::exchange(m_store, MatchResultStore());
-    m_store.m_exactMode = discarded.m_exactMode;
-    try {
-        m_freeing = std::async(std::launch::async, [gone = std::move(discarded), ranges = std::move(ranges)]() mutable {
-            MatchResultStore freed = std::move(gone);
-            ranges.reset();
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: they are freed here instead.
-    }
-    UpdateCounters();
-    UpdateResultPanes();
+    if (m_result->Edited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED))
+        ShowCurrent();
 }

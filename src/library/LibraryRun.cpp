@@ -1,4 +1,4 @@
-#include "ui/LibraryRun.h"
+#include "library/LibraryRun.h"
 
 #include "cli/Compare.h"
 #include "cli/Json.h"

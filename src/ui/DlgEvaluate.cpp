@@ -3,9 +3,12 @@
 #include "eval/Evaluation.h"
 #include "eval/EvaluationProgress.h"
 #include "eval/RunSummary.h"
+#include "library/LibraryRunner.h"
+#include "options/WindowOptions.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
 #include "results/Highlighting.h"
+#include "results/ShownResult.h"
 #include "ui/CGlyphwickDlg.h"
 
 #include <memory>
@@ -30,8 +33,8 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
     request.grammarIndex = m_languageCombo.GetCurSel();
     request.ignoreCase = m_ignoreCaseCheck.GetCheck() == BST_CHECKED;
     request.exactMode = exactMode;
-    request.rule = m_options.rule;
-    request.subject = SubjectWithLineBreaks(request.subject, m_options.lineBreaks);
+    request.rule = m_options->rule;
+    request.subject = SubjectWithLineBreaks(request.subject, m_options->lineBreaks);
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
     return request;
@@ -39,14 +42,14 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
 
 void CGlyphwickDlg::Evaluate(bool exactMode)
 {
-    if (!LibraryReady())
+    const WindowOptions::Library library = m_options->library;
+    if (!LibraryRunner::Ready(this, library))
         return;
     CancelToken token;
     m_runningEvaluation = &token;
     EvaluationResult result;
     std::unique_ptr<SubjectHighlightLayout> layout;
     EvaluationRequest request;
-    const WindowOptions::Library library = m_options.library;
     {
         // The wait counts from the click: reading a large subject out of its
         // box is part of it, and the progress window's delay must include it.
@@ -54,25 +57,20 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         request = RequestFromControls(exactMode);
 
         AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
-        ResetHighlighting();
-        m_matchPane.SetWindowText(u"");
-
         // The run fills a store of its own while the dialog, which may repaint
-        // meanwhile, holds one with the old result already gone.
-        MatchResultStore working = std::move(m_store);
-        m_store = MatchResultStore();
-        m_store.m_lastPattern = working.m_lastPattern;
-        m_store.m_lastSubject = working.m_lastSubject;
-        m_store.m_exactMode = working.m_exactMode;
+        // meanwhile, shows one with the old result already gone.
+        MatchResultStore working = m_result->BeginRun();
+        m_matchPane.SetWindowText(u"");
 
         if (library == WindowOptions::Library::Libcxx)
             progress.SetStatus(QStringLiteral("Evaluating on libc++\u2026"));
+        const WindowOptions::LineBreaks lineBreaks = m_options->lineBreaks;
         progress.RunOnWorker([&] {
-            result = EvaluateOnLibrary(library, request, working, token);
+            result = m_library->Evaluate(library, request, working, token);
             // The colour layout needs no widget: work it out here, where the window need not wait.
             if (result.outcome == EvaluationOutcome::Completed && working.MatchCount() > 0 && !token.IsCancelled()) {
                 progress.SetStatus(ToQString(FormatWorkStatus(u"Colouring", working.MatchCount())));
-                layout = LayoutForBox(working, m_options.lineBreaks);
+                layout = LayoutForBox(working, lineBreaks);
             }
         });
         if (result.outcome == EvaluationOutcome::Completed)
@@ -102,20 +100,15 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
     progress.SetStatus(ToQString(FormatWorkStatus(u"Showing", working.MatchCount())));
     progress.Answer();
     setUpdatesEnabled(false);
-    MatchResultStore previous = std::exchange(m_store, std::move(working));
-    m_painter->Adopt(std::move(layout));
-    if (m_store.MatchCount() > 0)
-        RefreshHighlighting();
+    MatchResultStore previous = m_result->Show(std::move(working), std::move(layout), CurrentHighlightOptions());
     progress.Pulse();
     if (token.IsCancelled()) {
-        ResetHighlighting();
-        const bool exactMode = m_store.m_exactMode;
-        m_store = std::move(previous);
+        const bool exactMode = m_result->Store().m_exactMode;
+        m_result->Withdraw(std::move(previous));
         CancelShowing(exactMode, result);
     } else {
-        UpdateCounters();
-        UpdateResultPanes();
-        const std::u16string summary = FormatRunSummary(m_store.m_exactMode, m_store.MatchCount(), result.runTime);
+        ShowCurrent();
+        const std::u16string summary = FormatRunSummary(Store().m_exactMode, Store().MatchCount(), result.runTime);
         m_toolTip.UpdateTipText(summary, m_matchCounterText.widget());
         ShowRunInStatusBar(summary);
     }
@@ -125,9 +118,7 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
 void CGlyphwickDlg::CancelShowing(bool exactMode, EvaluationResult& result)
 {
     // The run that was cancelled leaves nothing but its mode, as after a cancel while it ran.
-    m_store.ClearVectors();
-    m_store.ClearIndices();
-    m_store.m_exactMode = exactMode;
+    m_result->Clear(exactMode);
     result.outcome = EvaluationOutcome::RegexError;
     result.errorCode = std::regex_constants::error_complexity;
     result.matchPaneText = RegexErrorText(std::regex_constants::error_complexity);

@@ -1,8 +1,8 @@
-// The dialog's recent list: adding, the four buttons, and the profile.
+#include "RecentList.h"
+
+#include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "recent/ProfileFile.h"
-#include "recent/RecentExpressions.h"
-#include "ui/CGlyphwickDlg.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,46 +28,47 @@ std::u16string Shortened(const RecentEntry& entry)
 
 } // namespace
 
-void CGlyphwickDlg::ShowRecentRows(int count)
+RecentList::RecentList(CListBox& list) : m_list(list) {}
+
+void RecentList::ShowRows(int count)
 {
-    m_recentList.SetRowText([rows = m_recent](int row, std::size_t maxLength) {
+    m_list.SetRowText([rows = m_entries](int row, std::size_t maxLength) {
         if (row < 0 || std::size_t(row) >= rows->size())
             return std::u16string();
         const RecentEntry& entry = (*rows)[std::size_t(row)];
         return maxLength == std::u16string::npos ? entry.Text() : entry.Start(maxLength);
     });
-    m_recentList.AddRows(count);
+    m_list.AddRows(count);
 }
 
-void CGlyphwickDlg::AddRecentExpression(const std::u16string& pattern)
+void RecentList::Add(const std::u16string& pattern)
 {
-    if (FindRecentEntry(*m_recent, pattern) != -1)
+    if (FindRecentEntry(*m_entries, pattern) != -1)
         return;
-    m_recent->emplace_back(pattern);
-    ShowRecentRows(1);
+    m_entries->emplace_back(pattern);
+    ShowRows(1);
 }
 
-void CGlyphwickDlg::OnBnClickedRecentUse()
+const RecentEntry* RecentList::Selected() const
 {
-    const int index = m_recentList.GetCurSel();
-    if (index == -1)
-        return;
-    m_patternEdit.SetWindowText((*m_recent)[std::size_t(index)].Text());
+    const int index = m_list.GetCurSel();
+    if (index < 0 || std::size_t(index) >= m_entries->size())
+        return nullptr;
+    return &(*m_entries)[std::size_t(index)];
 }
 
-void CGlyphwickDlg::OnBnClickedRecentCopy()
+void RecentList::CopySelected() const
 {
-    const int index = m_recentList.GetCurSel();
-    if (index == -1)
+    const RecentEntry* entry = Selected();
+    if (!entry)
         return;
-    const RecentEntry& entry = (*m_recent)[std::size_t(index)];
     QString text;
-    if (const std::optional<std::string_view> utf8 = entry.Utf8()) {
+    if (const std::optional<std::string_view> utf8 = entry->Utf8()) {
         // Stored as it is (no line breaks): one conversion instead of two.
         text = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
     } else {
         // Other programs on this platform expect LF line breaks.
-        text = ToQString(entry.Text());
+        text = ToQString(entry->Text());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
     auto* data = new QMimeData;
@@ -75,33 +76,28 @@ void CGlyphwickDlg::OnBnClickedRecentCopy()
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void CGlyphwickDlg::OnBnClickedRecentRemove()
+void RecentList::RemoveSelected(QWidget* owner)
 {
-    const int index = m_recentList.GetCurSel();
-    if (index == -1)
+    const RecentEntry* entry = Selected();
+    if (!entry)
         return;
-    const std::u16string question =
-        u"Remove selected expression from the list?\r\n\r\n" + Shortened((*m_recent)[std::size_t(index)]);
-    if (AskYesNo(this, question, u"Remove Expression:") != IDYES)
+    const std::u16string question = u"Remove selected expression from the list?\r\n\r\n" + Shortened(*entry);
+    if (AskYesNo(owner, question, u"Remove Expression:") != IDYES)
         return;
-    m_recent->erase(m_recent->begin() + index);
-    m_recentList.DeleteString(index);
+    const int index = m_list.GetCurSel();
+    m_entries->erase(m_entries->begin() + index);
+    m_list.DeleteString(index);
 }
 
-void CGlyphwickDlg::OnBnClickedRecentClearAll()
+void RecentList::ClearAll(QWidget* owner)
 {
-    if (AskYesNo(this, u"Clear all expressions from the list?", u"Clear:") == IDYES) {
-        m_recent->clear();
-        m_recentList.ResetContent();
+    if (AskYesNo(owner, u"Clear all expressions from the list?", u"Clear:") == IDYES) {
+        m_entries->clear();
+        m_list.ResetContent();
     }
 }
 
-void CGlyphwickDlg::OnUpdateRecentCommands(CCmdUI* cmdUI)
-{
-    cmdUI->Enable(!m_recent->empty());
-}
-
-void CGlyphwickDlg::LoadRecentExpressions(const ProfileValues& profile)
+void RecentList::Load(const ProfileValues& profile)
 {
     // Anything but a text (a junk file can make a list of it) counts as unreadable.
     const std::optional<ProfileValues::Stored> stored = profile.GetStored(kSection, kKey);
@@ -110,17 +106,17 @@ void CGlyphwickDlg::LoadRecentExpressions(const ProfileValues& profile)
     std::optional<std::vector<RecentEntry>> entries = ReadRecentEntries(stored->raw, stored->keep);
     if (!entries)
         return;
-    m_recentLoaded = *entries;
-    *m_recent = std::move(*entries);
-    ShowRecentRows(int(m_recent->size()));
+    m_loaded = *entries;
+    *m_entries = std::move(*entries);
+    ShowRows(int(m_entries->size()));
 }
 
-void CGlyphwickDlg::StoreRecentExpressions(ProfileValues& profile, const std::vector<RecentEntry>& entries) const
+void RecentList::Store(ProfileValues& profile) const
 {
     std::vector<RecentEntry> onDisk;
     if (const std::optional<ProfileValues::Stored> stored = profile.GetStored(kSection, kKey))
         if (std::optional<std::vector<RecentEntry>> read = ReadRecentEntries(stored->raw, stored->keep))
             onDisk = std::move(*read);
-    StoredRecentValue value = StoreRecentEntries(onDisk, m_recentLoaded, entries);
+    StoredRecentValue value = StoreRecentEntries(onDisk, m_loaded, *m_entries);
     profile.SetPieces(kSection, kKey, std::move(value.pieces), std::move(value.keep));
 }
