@@ -2,18 +2,18 @@
 
 #include "CliOptions.h"
 #include "Compare.h"
-#include "Json.h"
 #include "Listing.h"
 #include "Output.h"
-#include "Utf8.h"
+#include "ResultJson.h"
 #include "engine/EngineProgram.h"
-#include "engine/EngineReport.h"
-#include "engine/JsonReader.h"
 #include "eval/Cancellation.h"
 #include "eval/CppProgram.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
+#include "protocol/EngineReport.h"
+#include "protocol/Request.h"
+#include "text/Utf8.h"
 
 #include <atomic>
 #include <cerrno>
@@ -315,40 +315,17 @@ int RunOtherEngine(const std::vector<std::string>& args, std::string& err)
     return kExitTrouble;
 }
 
-// The texts of a request: {"arguments":[...],"pattern":"...","subject":"..."}.
-struct Request {
-    std::vector<std::string> args;
-    std::u16string pattern, subject;
-};
-
-std::optional<Request> ReadRequest(std::string& err)
+std::optional<EngineRequest> ReadRequest(std::string& err)
 {
     std::string bytes;
     if (!ReadAll(STDIN_FILENO, bytes)) {
         err += std::string(kProgram) + "cannot read the request from standard input: " + std::strerror(errno) + "\n";
         return std::nullopt;
     }
-    JsonParse parsed = ParseJson(bytes);
-    std::string problem = parsed.error;
-    Request request;
-    if (parsed.value) {
-        const JsonValue* args = parsed.value->Find(u"arguments");
-        const JsonValue* pattern = parsed.value->Find(u"pattern");
-        const JsonValue* subject = parsed.value->Find(u"subject");
-        if (!args || args->kind != JsonValue::Kind::Array || !pattern || pattern->kind != JsonValue::Kind::String ||
-            !subject || subject->kind != JsonValue::Kind::String)
-            problem = "it needs \"arguments\" (an array), \"pattern\" and \"subject\" (strings)";
-        else {
-            for (const JsonValue& arg : args->items)
-                request.args.push_back(EncodeUtf8(arg.string));
-            request.pattern = pattern->string;
-            request.subject = subject->string;
-        }
-    }
-    if (!problem.empty()) {
+    std::string problem;
+    std::optional<EngineRequest> request = ReadRequestJson(bytes, problem);
+    if (!request)
         err += std::string(kProgram) + "invalid request on standard input: " + problem + "\n";
-        return std::nullopt;
-    }
     return request;
 }
 
@@ -391,7 +368,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     std::optional<std::u16string> pattern, subject;
     if (parsed.options.request) {
         stage.doing = "reading the request";
-        std::optional<Request> request = ReadRequest(err);
+        std::optional<EngineRequest> request = ReadRequest(err);
         if (!request)
             return kExitTrouble;
         ParsedArguments inner = ParseArguments(request->args);
@@ -445,8 +422,10 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
             return kExitTrouble;
         }
         // The other library starts first and runs alongside this one.
-        std::vector<std::string> otherArgs = EvaluationArguments(options);
-        otherArgs.push_back("--json"); // whatever this side prints, the comparison reads JSON
+        // Whatever this side prints, the comparison reads JSON.
+        std::vector<std::string> otherArgs = EngineArguments(request);
+        if (options.timeout)
+            otherArgs.push_back(TimeoutArgument(*options.timeout));
         ChildProcess other;
         if (!other.Start(program, {"--request"}, RequestJson(otherArgs, request.pattern, request.subject))) {
             err += std::string(kProgram) + "cannot start " + program + ": " + std::strerror(other.Wait().spawnError) +

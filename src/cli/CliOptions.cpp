@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "eval/RegexTables.h"
+#include "protocol/Request.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -303,26 +304,4 @@ std::string HelpText()
            "     (a run stopped by --timeout included), a usage error, a file that\n"
            "     cannot be read, text that is not UTF-8\n"
            "     (each also gets one line on standard error)\n";
-}
-
-std::vector<std::string> EvaluationArguments(const CliOptions& options)
-{
-    std::vector<std::string> args{"--grammar",
-                                  std::string(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name)};
-    for (auto [set, name] : {std::pair{options.ignoreCase, "--icase"},
-                             {options.ignoreWhitespace, "--ignore-whitespace"},
-                             {options.exactMode, "--exact"},
-                             {options.json, "--json"}})
-        if (set)
-            args.push_back(name);
-    if (options.freshStart)
-        args.insert(args.end(), {"--rule", kRuleNames[1]});
-    if (options.timeout) {
-        // Exact nanoseconds, so that the other side stops at the same moment.
-        auto count = options.timeout->count();
-        std::string fraction = std::to_string(count % 1000000000);
-        args.push_back("--timeout=" + std::to_string(count / 1000000000) + "." + std::string(9 - fraction.size(), '0') +
-                       fraction);
-    }
-    return args;
 }

@@ -11,7 +11,7 @@ class CancelToken;
 // the other standard library, in a process of its own so that the two
 // libraries never share one. It takes glyphwick-cli's arguments; with
 // --request it reads them, and both texts, as one JSON object from standard
-// input (see RequestJson in the tool's sources), and prints the tool's JSON.
+// input (protocol/Request.h), and prints the tool's JSON.
 
 inline constexpr char kEngineProgramName[] = "glyphwick-engine-libc++";
 

@@ -2,6 +2,7 @@
 
 #include "RegexTables.h"
 #include "WideText.h"
+#include "text/Utf8.h"
 
 #include <cstdio>
 
@@ -10,25 +11,6 @@ namespace {
 constexpr const char* kOptionNames[] = {"std::regex_constants::ECMAScript", "std::regex_constants::basic",
                                         "std::regex_constants::extended",   "std::regex_constants::awk",
                                         "std::regex_constants::grep",       "std::regex_constants::egrep"};
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsHexDigit(wchar_t c)
 {
