@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -142,6 +143,11 @@ std::u16string ToCrLf(std::u16string_view text)
 
 namespace {
 
+constexpr std::chrono::nanoseconds kForever = std::chrono::hours(24 * 365 * 100);
+// How long the engine program may take beyond the timeout it was given
+// before it counts as hung: its own deadline ends it well within this.
+constexpr std::chrono::nanoseconds kEngineGrace = std::chrono::seconds(2);
+
 // What the tool is doing, for the message when memory runs out.
 struct Stage {
     std::string_view doing = "reading the arguments";
@@ -176,6 +182,7 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
         replacement->outcome != EvaluationOutcome::Completed) {
         problem.outcome = replacement->outcome;
         problem.errorCode = replacement->errorCode;
+        problem.outOfMemory = replacement->outOfMemory;
     }
     if (problem.outcome != EvaluationOutcome::Completed) {
         err += std::string(kProgram) + ProblemNote(options, request, problem);
@@ -220,6 +227,8 @@ public:
                     const EvaluationRequest& request)
     {
         auto start = std::chrono::steady_clock::now();
+        // A century is for ever here; a longer wait overflows libc++'s clock arithmetic and ends at once.
+        timeout = std::min<std::chrono::nanoseconds>(timeout, kForever);
         m_thread = std::thread([this, timeout, start, &out, &options, &request] {
             std::unique_lock lock(m_mutex);
             if (m_wake.wait_for(lock, timeout, [this] { return m_done; }) || m_claimed.exchange(true))
@@ -294,6 +303,7 @@ std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRe
                 run.result.outcome = run.replacement->outcome;
                 run.result.errorCode = run.replacement->errorCode;
                 run.result.matchPaneText = run.replacement->message;
+                run.result.outOfMemory = run.replacement->outOfMemory;
             }
         }
         if (processDeadline && !processDeadline->Claim())
@@ -427,6 +437,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
         if (options.timeout)
             otherArgs.push_back(TimeoutArgument(*options.timeout));
         ChildProcess other;
+        const auto otherStart = std::chrono::steady_clock::now();
         if (!other.Start(program, {"--request"}, RequestJson(otherArgs, request.pattern, request.subject))) {
             err += std::string(kProgram) + "cannot start " + program + ": " + std::strerror(other.Wait().spawnError) +
                    "\n";
@@ -446,7 +457,13 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
         stage.doing = "writing the output";
         Comparison comparison(out, options, run->result, *run->store, run->seconds);
         stage.doing = "comparing";
-        ProcessRun otherRun = other.Wait();
+        // Its own --timeout ends it; one that does not end (or never reads its request) is ended here.
+        std::function<bool()> hung;
+        if (options.timeout)
+            hung = [deadline = otherStart + std::min(*options.timeout, kForever) + kEngineGrace] {
+                return std::chrono::steady_clock::now() > deadline;
+            };
+        ProcessRun otherRun = other.Wait(hung);
         stage.doing = "writing the output";
         return comparison.Finish(err, request, otherRun);
     }

@@ -29,6 +29,8 @@ std::string FirstLine(const std::string& text)
 std::string Trouble(const ProcessRun& other, const std::optional<EngineReport>& report, const std::string& error)
 {
     std::string program = kEngineProgramName;
+    if (other.killed)
+        return program + " did not end within the --timeout and was stopped";
     if (other.signal != 0)
         return program + " ended with signal " + std::to_string(other.signal);
     if (other.exitStatus < 0 || other.exitStatus > 2)
