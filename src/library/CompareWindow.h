@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineReport.h"
+#include "protocol/EngineReport.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "LibraryComparison.h"
 
 #include "engine/EngineProgram.h"
-#include "engine/EngineReport.h"
+#include "protocol/EngineReport.h"
 #include "eval/Cancellation.h"
 #include "library/CompareWindow.h"
 #include "library/LibraryRun.h"
