@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -18,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,77 +292,80 @@ std::optional<std::string> FollowLinks(std::string path)
     return std::nullopt;
 }
 
-std::string HostName()
-{
-    char name[256] = {};
-    ::gethostname(name, sizeof name - 1);
-    return name;
-}
-
-// The settings class's lock file: created exclusively, holding the owner's
-// process id, application and host. One left by a process that has gone, or
-// older than the settings class would honour, is taken over.
+// Copies of the program take turns through an OS lock on a file beside the
+// profile. The file stays there: deleting it would let a copy that opened it
+// before and one that creates it anew both hold "the" lock. The system frees
+// the lock when its holder ends, however it ends, and never hands it to
+// anyone else while the holder lives, however long it is stopped.
 class ProfileLock {
 public:
     ProfileLock(std::string path, std::chrono::milliseconds wait) : m_path(std::move(path))
     {
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                const std::string owner = std::to_string(::getpid()) + "\nglyphwick\n" + HostName() + "\n";
-                [[maybe_unused]] const ssize_t written = ::write(fd, owner.data(), owner.size());
-                ::close(fd);
-                m_held = true;
+        while (!TryOnce()) {
+            if (!m_worthWaiting || std::chrono::steady_clock::now() >= deadline)
                 return;
-            }
-            if (errno != EEXIST)
-                return;
-            if (IsStale() && ::unlink(m_path.c_str()) == 0)
-                continue;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~ProfileLock()
     {
-        if (m_held)
-            ::unlink(m_path.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     ProfileLock(const ProfileLock&) = delete;
     ProfileLock& operator=(const ProfileLock&) = delete;
 
-    bool Held() const { return m_held; }
+    bool Held() const { return m_fd >= 0; }
+    // Why it is not held.
+    const std::string& Problem() const { return m_problem; }
 
 private:
-    bool IsStale() const
+    bool TryOnce()
     {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            // Something else under the lock's name may yet go away; a file
+            // system that cannot make the file will not change its mind.
+            m_worthWaiting = error == EINTR || error == EISDIR || error == ELOOP || error == ENXIO;
+            m_problem = "cannot take the lock " + m_path + ": " + ErrnoText(error);
             return false;
-        struct stat st {};
-        char buffer[512] = {};
-        bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        const ssize_t n = regular ? ::read(fd, buffer, sizeof buffer - 1) : -1;
-        ::close(fd);
-        if (!regular || n < 0)
-            return false; // a folder or device of that name is nobody's lock to break
-        if (::time(nullptr) - st.st_mtime > 30)
-            return true;
-        std::string_view text(buffer, std::size_t(n));
-        const long pid = std::strtol(buffer, nullptr, 10);
-        std::size_t hostStart = text.find('\n');
-        hostStart = hostStart == std::string_view::npos ? hostStart : text.find('\n', hostStart + 1);
-        std::string_view host = hostStart == std::string_view::npos ? std::string_view() : text.substr(hostStart + 1);
-        host = host.substr(0, host.find('\n'));
-        if (pid <= 0 || (!host.empty() && host != HostName()))
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            m_worthWaiting = true;
+            m_problem = "cannot take the lock " + m_path + ": it is not a regular file";
             return false;
-        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        }
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            ::close(fd);
+            m_worthWaiting = error == EWOULDBLOCK;
+            m_problem = error == EWOULDBLOCK ? "another copy of the program holds the lock " + m_path
+                                             : "cannot take the lock " + m_path + ": " + ErrnoText(error);
+            return false;
+        }
+        // Someone may have removed or replaced the file meanwhile: the lock
+        // is on the file that has the name.
+        struct stat named {};
+        if (::stat(m_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+            ::close(fd);
+            m_worthWaiting = true;
+            m_problem = "cannot take the lock " + m_path + ": it keeps being replaced";
+            return false;
+        }
+        m_fd = fd;
+        return true;
     }
 
     std::string m_path;
-    bool m_held = false;
+    int m_fd = -1;
+    bool m_worthWaiting = true;
+    std::string m_problem;
 };
 
 // Writes every byte or says why not.
@@ -1077,7 +1079,7 @@ ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(
 
     const ProfileLock lock(path + ".lock", lockWait);
     if (!lock.Held())
-        return {false, "cannot take the lock " + path + ".lock"};
+        return {false, lock.Problem()};
     // Looked at again under the lock: another program may have put something there.
     if (notRegular())
         return {false, *target + " is not a regular file"};

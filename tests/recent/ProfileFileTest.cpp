@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 std::string Slurp(const fs::path& path)
 {
@@ -46,9 +50,65 @@ ProfileSaveResult SetValue(const fs::path& path, std::u16string value,
         path, [&](ProfileValues& v) { v.Set("AppData", "RecentExpressions", value); }, wait);
 }
 
+// What lies beside the profile but the profile and its lock, which stays.
+std::vector<std::string> Leftovers(const fs::path& file)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(file.parent_path()))
+        if (e.path() != file && e.path().string() != file.string() + ".lock")
+            names.push_back(e.path().filename());
+    return names;
+}
+
 std::optional<std::u16string> Stored(const fs::path& path)
 {
     return ReadProfile(path).values.Get("AppData", "RecentExpressions");
+}
+
+std::string Key(int round, int copy)
+{
+    return "r" + std::to_string(round) + "c" + std::to_string(copy);
+}
+
+ProfileSaveResult AddKey(const fs::path& file, const std::string& key, std::chrono::milliseconds wait = 2s)
+{
+    return SaveProfile(
+        file, [&](ProfileValues& v) { v.Set("Copies", key, u"saved"); }, wait);
+}
+
+// The children wait on a pipe so that all of them start saving at once.
+std::vector<pid_t> StartCopies(int copies, const std::function<void(int)>& body)
+{
+    int gate[2];
+    if (::pipe(gate) != 0)
+        return {};
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < copies; ++copy) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte;
+            while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            body(copy);
+            std::_Exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]); // every reader sees the end at once
+    return children;
+}
+
+// True when every child ended with status 0.
+bool AllEndedWell(const std::vector<pid_t>& children)
+{
+    bool well = true;
+    for (pid_t child : children) {
+        int status = 0;
+        well = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && well;
+    }
+    return well;
 }
 
 class ProfileFileTest : public testing::Test {
@@ -65,6 +125,18 @@ protected:
         ::umount2(m_dir.c_str(), MNT_DETACH); // when a test mounted one there
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
+    }
+    fs::path LockFile() const { return m_file.string() + ".lock"; }
+    // A lock file as one kind of lock leaves it: naming a process that has gone.
+    void LeaveLockOfAGoneCopy() const
+    {
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            std::_Exit(0);
+        ::waitpid(gone, nullptr, 0);
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        Spit(LockFile(), std::to_string(gone) + "\nglyphwick\n" + host + "\n");
     }
     fs::path m_dir;
     fs::path m_file;
@@ -157,7 +229,7 @@ TEST_F(ProfileFileTest, AFailedWriteLeavesThePreviousFileByteForByte)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save said it had saved";
     EXPECT_EQ(Slurp(m_file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "left a file behind";
+    EXPECT_EQ(Leftovers(m_file), std::vector<std::string>()) << "left a file behind";
 }
 
 TEST_F(ProfileFileTest, AFullFilesystemLeavesThePreviousFileByteForByte)
@@ -178,7 +250,7 @@ TEST_F(ProfileFileTest, AFullFilesystemLeavesThePreviousFileByteForByte)
     EXPECT_FALSE(result.saved);
     EXPECT_NE(result.problem.find("No space left"), std::string::npos) << result.problem;
     EXPECT_EQ(Slurp(m_file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "left a file behind";
+    EXPECT_EQ(Leftovers(m_file), std::vector<std::string>()) << "left a file behind";
 }
 
 TEST_F(ProfileFileTest, ALockThatCannotBeTakenGivesUpWithoutWriting)
@@ -197,16 +269,9 @@ TEST_F(ProfileFileTest, ALockThatCannotBeTakenGivesUpWithoutWriting)
 
 TEST_F(ProfileFileTest, ALockLeftByAProcessThatHasGoneIsTakenOver)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        std::_Exit(0);
-    ::waitpid(gone, nullptr, 0);
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    Spit(m_dir / "glyphwick.conf.lock", std::to_string(gone) + "\nother\n" + host + "\n");
+    LeaveLockOfAGoneCopy();
     EXPECT_TRUE(SetValue(m_file, u"y").saved);
     EXPECT_EQ(Stored(m_file), u"y");
-    EXPECT_FALSE(fs::exists(m_dir / "glyphwick.conf.lock"));
 }
 
 TEST_F(ProfileFileTest, ASymlinkIsWrittenThroughToItsTarget)
@@ -293,6 +358,102 @@ TEST_F(ProfileFileTest, AnOversizedSubjectIsNotStoredAndTheOldOneGoes)
     // Nor is one read back when some other program stored it.
     Spit(m_file, "[Session]\nSubject=" + std::string(kMaxStoredSubject + 1, 'y') + "\n");
     EXPECT_EQ(ReadSession(ReadProfile(m_file).values).subject, std::nullopt);
+}
+
+// Twelve copies save at the same moment, round after round, some rounds
+// with a lock file left by a copy that has gone: each one's key must stay.
+TEST_F(ProfileFileTest, ManyCopiesSavingAtOnceKeepEveryKey)
+{
+    constexpr int kCopies = 12;
+    constexpr int kRounds = 40;
+    int lostRounds = 0, lostKeys = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 1)
+            LeaveLockOfAGoneCopy();
+        const std::vector<pid_t> copies = StartCopies(kCopies, [&](int copy) {
+            const ProfileSaveResult result = AddKey(m_file, Key(round, copy), 30s);
+            if (!result.saved) {
+                std::fprintf(stderr, "%s\n", result.problem.c_str());
+                std::_Exit(1);
+            }
+        });
+        ASSERT_TRUE(AllEndedWell(copies)) << "a copy could not save in round " << round;
+        const ProfileValues values = ReadProfile(m_file).values;
+        int lost = 0;
+        for (int copy = 0; copy < kCopies; ++copy)
+            lost += values.Get("Copies", Key(round, copy)) ? 0 : 1;
+        lostRounds += lost > 0;
+        lostKeys += lost;
+    }
+    std::printf("%d copies, %d rounds: %d rounds lost %d keys\n", kCopies, kRounds, lostRounds, lostKeys);
+    EXPECT_EQ(lostKeys, 0) << lostRounds << " of " << kRounds << " rounds lost keys";
+}
+
+// A copy stopped while it holds the lock, for longer than any lock would be
+// thought stale, keeps it: the other copy gives up, and when the first one
+// goes on, its save does not undo the other's later one.
+TEST_F(ProfileFileTest, AStoppedHolderKeepsItsLock)
+{
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const ProfileSaveResult result = SaveProfile(m_file, [](ProfileValues& v) {
+            ::raise(SIGSTOP);
+            v.Set("Copies", "first", u"saved");
+        });
+        std::_Exit(result.saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // As if it had been stopped for an hour.
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, LockFile().c_str(), anHourAgo, 0);
+
+    const ProfileSaveResult blocked = AddKey(m_file, "second", 300ms);
+    EXPECT_FALSE(blocked.saved);
+    EXPECT_NE(blocked.problem.find("holds the lock"), std::string::npos) << blocked.problem;
+
+    ::kill(holder, SIGCONT);
+    EXPECT_TRUE(AllEndedWell({holder}));
+    ASSERT_TRUE(AddKey(m_file, "second").saved);
+    const ProfileValues values = ReadProfile(m_file).values;
+    EXPECT_TRUE(values.Get("Copies", "first"));
+    EXPECT_TRUE(values.Get("Copies", "second"));
+}
+
+// Where the lock cannot be made, the save says what the system said, at once.
+TEST_F(ProfileFileTest, ALockThatCannotBeMadeSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    struct Case {
+        const char* name;
+        const char* options; // the file system is mounted with these once the profile is there
+        int error;
+    } cases[] = {
+        {"read-only", "remount,ro", EROFS},
+        {"out of inodes", "remount,nr_inodes=2", ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path mount = m_dir / c.name;
+        fs::create_directory(mount);
+        ASSERT_EQ(::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+        const fs::path file = mount / "glyphwick.conf";
+        Spit(file, "[Copies]\nold=kept\n");
+        if (::mount("tmpfs", mount.c_str(), "tmpfs", MS_REMOUNT | (c.error == EROFS ? MS_RDONLY : 0),
+                    c.error == EROFS ? "" : "nr_inodes=2") != 0) {
+            ::umount2(mount.c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot remount " << c.options << ": " << std::strerror(errno);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ProfileSaveResult result = AddKey(file, "new");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "waited for what cannot change";
+        EXPECT_FALSE(result.saved);
+        EXPECT_NE(result.problem.find(std::strerror(c.error)), std::string::npos) << result.problem;
+        EXPECT_EQ(ReadProfile(file).values.Get("Copies", "old"), u"kept");
+        ::umount2(mount.c_str(), MNT_DETACH);
+    }
 }
 
 } // namespace
