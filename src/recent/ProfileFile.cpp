@@ -941,7 +941,10 @@ constexpr std::size_t kMapFrom = std::size_t(32) << 20;
 
 // Should another program cut the file short while it is mapped, reading
 // past its new end would kill us: the mapping turns to zeros instead.
+// A slot is claimed first and published with its start last, so that the
+// handler never pairs one mapping's start with another's size.
 struct MappedRange {
+    std::atomic<bool> claimed{false};
     std::atomic<char*> start{nullptr};
     std::atomic<std::size_t> size{0};
 };
@@ -954,7 +957,7 @@ void OnBusError(int signal, siginfo_t* info, void* context)
     for (MappedRange& range : g_mapped) {
         char* start = range.start.load();
         const std::size_t size = range.size.load();
-        if (start && address >= start && address < start + size) {
+        if (start && range.start.load() == start && address >= start && address < start + size) {
             ::mmap(start, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
             return;
         }
@@ -967,9 +970,11 @@ void OnBusError(int signal, siginfo_t* info, void* context)
     ::raise(SIGBUS);
 }
 
+// A mapping that the bus error handler covers; when no slot is free it is
+// not made at all, and the file is read instead.
 class MappedFile {
 public:
-    MappedFile(char* start, std::size_t size) : m_start(start), m_size(size)
+    static std::shared_ptr<const MappedFile> Map(int fd, std::size_t size)
     {
         static const bool installed = [] {
             struct sigaction action {};
@@ -978,30 +983,36 @@ public:
             action.sa_flags = SA_SIGINFO;
             return ::sigaction(SIGBUS, &action, &g_previousBusHandler) == 0;
         }();
-        static_cast<void>(installed);
+        if (!installed)
+            return nullptr;
         for (MappedRange& range : g_mapped) {
-            char* expected = nullptr;
+            bool free = false;
+            if (!range.claimed.compare_exchange_strong(free, true))
+                continue;
+            void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (start == MAP_FAILED) {
+                range.claimed.store(false);
+                return nullptr;
+            }
             range.size.store(size);
-            if (range.start.compare_exchange_strong(expected, start))
-                return;
+            range.start.store(static_cast<char*>(start));
+            return std::shared_ptr<const MappedFile>(new MappedFile(range));
         }
+        return nullptr;
     }
     ~MappedFile()
     {
-        for (MappedRange& range : g_mapped) {
-            char* expected = m_start;
-            if (range.start.compare_exchange_strong(expected, nullptr))
-                break;
-        }
-        ::munmap(m_start, m_size);
+        char* start = m_range.start.exchange(nullptr);
+        ::munmap(start, m_range.size.load());
+        m_range.claimed.store(false);
     }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
-    std::string_view View() const { return {m_start, m_size}; }
+    std::string_view View() const { return {m_range.start.load(), m_range.size.load()}; }
 
 private:
-    char* m_start;
-    std::size_t m_size;
+    explicit MappedFile(MappedRange& range) : m_range(range) {}
+    MappedRange& m_range;
 };
 
 FileIdentity IdentityOf(const struct stat& st)
@@ -1027,11 +1038,9 @@ ProfileRead ReadProfile(const std::string& path)
         return result;
     }
     if (std::size_t(st.st_size) >= kMapFrom) {
-        void* start = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (start != MAP_FAILED) {
+        if (auto mapped = MappedFile::Map(fd, std::size_t(st.st_size))) {
             result.identity = IdentityOf(st);
             ::close(fd);
-            auto mapped = std::make_shared<const MappedFile>(static_cast<char*>(start), std::size_t(st.st_size));
             const std::string_view view = mapped->View();
             result.state = ProfileState::Read;
             result.values = ProfileValues::Parse(std::move(mapped), view);

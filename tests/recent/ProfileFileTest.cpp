@@ -479,3 +479,31 @@ TEST_F(ProfileFileTest, ABigProfileCutShortWhileOpenDoesNotKillTheProgram)
                     .saved);
     EXPECT_EQ(Slurp(m_file), "[AppData]\nOther=x\n");
 }
+
+// The window holds the profile it read at start while a save reads the
+// changed file again: two files in place at once, both cut short.
+TEST_F(ProfileFileTest, TwoBigProfilesCutShortWhileOpenDoNotKillTheProgram)
+{
+    const fs::path files[] = {m_dir / "first.conf", m_dir / "second.conf"};
+    const std::size_t sizes[] = {std::size_t(48) << 20, std::size_t(40) << 20};
+    for (int i = 0; i < 2; ++i)
+        Spit(files[i], "[AppData]\nRecentExpressions=" + std::string(sizes[i], 'h') + "\\n\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const ProfileRead first = ReadProfile(files[0]);
+        const ProfileRead second = ReadProfile(files[1]);
+        const auto stored = {first.values.GetStored("AppData", "RecentExpressions"),
+                             second.values.GetStored("AppData", "RecentExpressions")};
+        for (const fs::path& file : files)
+            ::truncate(file.c_str(), 0);
+        std::size_t seen = 0;
+        for (const std::optional<ProfileValues::Stored>& value : stored)
+            for (char c : value.value().raw)
+                seen += c == 'h';
+        std::_Exit(seen <= sizes[0] + sizes[1] ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
