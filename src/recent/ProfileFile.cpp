@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #if defined(__SSE2__)
@@ -265,6 +266,31 @@ std::string DirName(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Temporary files of a save carry this after the name of the file they
+// replace, and six characters after it.
+constexpr std::string_view kTempMark = ".glyphwick-save-";
+constexpr std::size_t kTempRandom = 6;
+
+// A save killed midway leaves its temporary file behind. Under the lock no
+// other save is writing one, so each of ours found there is such a leftover.
+void RemoveLeftovers(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + std::string(kTempMark);
+    DIR* folder = ::opendir(DirName(target).c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        struct stat st {};
+        if (name.size() == prefix.size() + kTempRandom && name.starts_with(prefix) &&
+            ::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 bool MakeFolders(const std::string& folder)
 {
     struct stat st {};
@@ -415,7 +441,7 @@ std::string WriteReplacing(const std::string& target, const std::vector<std::str
 {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    std::string temp = target + ".XXXXXX";
+    std::string temp = target + std::string(kTempMark) + std::string(kTempRandom, 'X');
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return "cannot create a temporary file beside " + target + ": " + ErrnoText(errno);
@@ -1092,6 +1118,11 @@ ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(
     // Looked at again under the lock: another program may have put something there.
     if (notRegular())
         return {false, *target + " is not a regular file"};
+    // The user's way of saying "leave it as it is"; root could write it all the same.
+    if (::stat(target->c_str(), &st) == 0 &&
+        ((st.st_mode & 0222) == 0 || (::access(target->c_str(), W_OK) != 0 && errno == EACCES)))
+        return {false, *target + " is read-only, so it is left as it is"};
+    RemoveLeftovers(*target);
     ProfileRead disk;
     if (lastRead && lastRead->state == ProfileState::Read && lastRead->identity != FileIdentity() &&
         ::stat(target->c_str(), &st) == 0 && IdentityOf(st) == lastRead->identity) {

@@ -2,6 +2,7 @@
 #include "recent/RecentExpressions.h"
 #include "recent/Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +323,48 @@ TEST_F(ProfileFileTest, AnUnreadableProfileIsNotOverwritten)
     EXPECT_FALSE(SetValue(m_file, u"y").saved);
     fs::permissions(m_file, fs::perms::owner_all);
     EXPECT_EQ(Slurp(m_file), "[AppData]\nRecentExpressions=x\n");
+}
+
+// A save killed while it writes leaves its temporary file; the next save
+// removes it, and nothing else that lies beside the profile.
+TEST_F(ProfileFileTest, ASaveKilledMidwayLeavesNothingAfterTheNextSave)
+{
+    ASSERT_TRUE(SetValue(m_file, u"before").saved);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Writing past the limit ends the process there and then.
+        const rlimit limit{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SetValue(m_file, std::u16string(1 << 20, u'k'));
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    ASSERT_EQ(Leftovers(m_file).size(), 1U);
+    const std::vector<std::string> others = {"glyphwick.conf.backup", "glyphwick.conf.glyphwick-save-X",
+                                             "other.conf.glyphwick-save-abcdef"};
+    for (const std::string& name : others)
+        Spit(m_dir / name, "kept");
+
+    ASSERT_TRUE(SetValue(m_file, u"after").saved);
+    std::vector<std::string> left = Leftovers(m_file);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, others);
+    EXPECT_EQ(Stored(m_file), u"after");
+}
+
+// A profile the user made read-only stays as it is, and the save says so.
+TEST_F(ProfileFileTest, AReadOnlyProfileIsLeftAsItIs)
+{
+    Spit(m_file, "[AppData]\nRecentExpressions=x\n");
+    fs::permissions(m_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ProfileSaveResult result = SetValue(m_file, u"y");
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.problem.find("read-only"), std::string::npos) << result.problem;
+    EXPECT_EQ(Slurp(m_file), "[AppData]\nRecentExpressions=x\n");
+    EXPECT_EQ(fs::status(m_file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(ProfileFileTest, SessionRoundTripsAndIgnoresJunk)
