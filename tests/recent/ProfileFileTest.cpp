@@ -388,6 +388,25 @@ TEST_F(ProfileFileTest, SessionRoundTripsAndIgnoresJunk)
     EXPECT_EQ(ReadSession(ReadProfile(m_file).values), junk);
 }
 
+// The boxes show every line break as CR LF. A stored text that comes back
+// from them unchanged but for that keeps its own breaks, a lone CR among
+// them; one that was changed is stored as the box has it.
+TEST_F(ProfileFileTest, ASessionTextKeepsLineBreaksTheBoxCannotHold)
+{
+    const std::u16string stored = u"a\rb\nc\u2028d\r\n";
+    Session session;
+    session.pattern = stored;
+    session.subject = u"x\ry";
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+
+    session.pattern = u"a\r\nb\r\nc\r\nd\r\n";
+    session.subject = u"x\r\ny\r\n";
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+    const Session read = ReadSession(ReadProfile(m_file).values);
+    EXPECT_EQ(read.pattern, stored);
+    EXPECT_EQ(read.subject, u"x\r\ny\r\n");
+}
+
 TEST_F(ProfileFileTest, AnOversizedSubjectIsNotStoredAndTheOldOneGoes)
 {
     Session session;
