@@ -899,6 +899,11 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
 std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
 {
     std::vector<EscapedLine> lines;
+    // A list of millions of entries would otherwise be copied as it grows.
+    std::size_t breaks = 1;
+    for (std::size_t at = raw.find("\\n"); at != std::string_view::npos; at = raw.find("\\n", at + 2))
+        ++breaks;
+    lines.reserve(breaks);
     std::size_t i = SkipBlanks(raw, 0);
     EscapedLine line{i, 0, false, true, false, false};
     bool inQuotes = false;
