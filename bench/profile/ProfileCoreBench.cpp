@@ -7,6 +7,7 @@
 //
 //   profile_core_bench [name-filter]
 //
+// PROFILE_BENCH_CHANGE=unchanged (or added, removed) runs that save alone.
 // Each case runs in a child process of its own, so that its peak memory is
 // its own. The window's list and its rows come on top: profile_bench times
 // the whole dialog.
@@ -24,6 +25,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +37,10 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {"one 1 GB entry", 1'000'000'000, 1},           {"1,000,000 entries of 8 B", 8, 1'000'000},
-    {"10,000,000 entries of 8 B", 8, 10'000'000},   {"10,000,000 entries of 100 B", 100, 10'000'000},
-    {"100,000,000 entries of 8 B", 8, 100'000'000},
+    {"one 1 GB entry", 1'000'000'000, 1},
+    {"1,000,000 entries of 8 B", 8, 1'000'000},
+    {"10,000,000 entries of 8 B", 8, 10'000'000},
+    {"10,000,000 entries of 100 B", 100, 10'000'000},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -45,6 +48,14 @@ using Clock = std::chrono::steady_clock;
 double Millis(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// On a busy machine the time the process ran tells more than the clock.
+double CpuMillis()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void Write(const std::string& path, const Case& c)
@@ -80,6 +91,7 @@ double RawRead(const std::string& path)
 
 void RunCase(const std::string& path, const Case& c, const std::string& change)
 {
+    const double cpuStart = CpuMillis();
     auto start = Clock::now();
     auto read = std::make_unique<ProfileRead>(ReadProfile(path));
     const double readMs = Millis(start);
@@ -122,8 +134,11 @@ void RunCase(const std::string& path, const Case& c, const std::string& change)
     loaded.reset();
     read.reset();
     const double freeMs = Millis(start);
-    std::printf("%-28s %-9s read %6.0f   split %6.0f   copy %6.0f   save %6.0f   free %6.0f ms", c.name, change.c_str(),
-                readMs, splitMs, copyMs, saveMs, freeMs);
+    const double cpuMs = CpuMillis() - cpuStart;
+    std::printf(
+        "%-28s %-9s read %6.0f   split %6.0f   copy %6.0f   save %6.0f   free %6.0f ms   (all %6.0f, cpu %6.0f ms)",
+        c.name, change.c_str(), readMs, splitMs, copyMs, saveMs, freeMs, readMs + splitMs + copyMs + saveMs + freeMs,
+        cpuMs);
     std::fflush(stdout);
 }
 
@@ -143,6 +158,8 @@ int main(int argc, char** argv)
         std::printf("%-28s raw read %6.0f ms  (%lld bytes)\n", c.name, RawRead(path),
                     static_cast<long long>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg()));
         for (const char* change : {"unchanged", "added", "removed"}) {
+            if (std::getenv("PROFILE_BENCH_CHANGE") && std::strcmp(std::getenv("PROFILE_BENCH_CHANGE"), change) != 0)
+                continue;
             std::fflush(stdout);
             const pid_t pid = ::fork();
             if (pid == 0) {
