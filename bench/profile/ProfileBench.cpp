@@ -49,6 +49,7 @@ constexpr Case kCases[] = {
     {"one 100 MB entry", 100'000'000, 1},          {"one 1 GB entry", 1'000'000'000, 1},
     {"10,000 entries of 10 KB", 10'000, 10'000},   {"100,000 entries of 1 KB", 1'000, 100'000},
     {"100,000 entries of 10 KB", 10'000, 100'000}, {"1,000,000 entries of 1 KB", 1'000, 1'000'000},
+    {"1,000,000 entries of 8 B", 8, 1'000'000},    {"10,000,000 entries of 8 B", 8, 10'000'000},
 };
 
 double Millis(const QElapsedTimer& clock)

@@ -6,18 +6,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +266,31 @@ std::string DirName(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Temporary files of a save carry this after the name of the file they
+// replace, and six characters after it.
+constexpr std::string_view kTempMark = ".glyphwick-save-";
+constexpr std::size_t kTempRandom = 6;
+
+// A save killed midway leaves its temporary file behind. Under the lock no
+// other save is writing one, so each of ours found there is such a leftover.
+void RemoveLeftovers(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + std::string(kTempMark);
+    DIR* folder = ::opendir(DirName(target).c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        struct stat st {};
+        if (name.size() == prefix.size() + kTempRandom && name.starts_with(prefix) &&
+            ::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 bool MakeFolders(const std::string& folder)
 {
     struct stat st {};
@@ -293,77 +318,80 @@ std::optional<std::string> FollowLinks(std::string path)
     return std::nullopt;
 }
 
-std::string HostName()
-{
-    char name[256] = {};
-    ::gethostname(name, sizeof name - 1);
-    return name;
-}
-
-// The settings class's lock file: created exclusively, holding the owner's
-// process id, application and host. One left by a process that has gone, or
-// older than the settings class would honour, is taken over.
+// Copies of the program take turns through an OS lock on a file beside the
+// profile. The file stays there: deleting it would let a copy that opened it
+// before and one that creates it anew both hold "the" lock. The system frees
+// the lock when its holder ends, however it ends, and never hands it to
+// anyone else while the holder lives, however long it is stopped.
 class ProfileLock {
 public:
     ProfileLock(std::string path, std::chrono::milliseconds wait) : m_path(std::move(path))
     {
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                const std::string owner = std::to_string(::getpid()) + "\nglyphwick\n" + HostName() + "\n";
-                [[maybe_unused]] const ssize_t written = ::write(fd, owner.data(), owner.size());
-                ::close(fd);
-                m_held = true;
+        while (!TryOnce()) {
+            if (!m_worthWaiting || std::chrono::steady_clock::now() >= deadline)
                 return;
-            }
-            if (errno != EEXIST)
-                return;
-            if (IsStale() && ::unlink(m_path.c_str()) == 0)
-                continue;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     ~ProfileLock()
     {
-        if (m_held)
-            ::unlink(m_path.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     ProfileLock(const ProfileLock&) = delete;
     ProfileLock& operator=(const ProfileLock&) = delete;
 
-    bool Held() const { return m_held; }
+    bool Held() const { return m_fd >= 0; }
+    // Why it is not held.
+    const std::string& Problem() const { return m_problem; }
 
 private:
-    bool IsStale() const
+    bool TryOnce()
     {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            // Something else under the lock's name may yet go away; a file
+            // system that cannot make the file will not change its mind.
+            m_worthWaiting = error == EINTR || error == EISDIR || error == ELOOP || error == ENXIO;
+            m_problem = "cannot take the lock " + m_path + ": " + ErrnoText(error);
             return false;
-        struct stat st {};
-        char buffer[512] = {};
-        bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        const ssize_t n = regular ? ::read(fd, buffer, sizeof buffer - 1) : -1;
-        ::close(fd);
-        if (!regular || n < 0)
-            return false; // a folder or device of that name is nobody's lock to break
-        if (::time(nullptr) - st.st_mtime > 30)
-            return true;
-        std::string_view text(buffer, std::size_t(n));
-        const long pid = std::strtol(buffer, nullptr, 10);
-        std::size_t hostStart = text.find('\n');
-        hostStart = hostStart == std::string_view::npos ? hostStart : text.find('\n', hostStart + 1);
-        std::string_view host = hostStart == std::string_view::npos ? std::string_view() : text.substr(hostStart + 1);
-        host = host.substr(0, host.find('\n'));
-        if (pid <= 0 || (!host.empty() && host != HostName()))
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            m_worthWaiting = true;
+            m_problem = "cannot take the lock " + m_path + ": it is not a regular file";
             return false;
-        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        }
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            ::close(fd);
+            m_worthWaiting = error == EWOULDBLOCK;
+            m_problem = error == EWOULDBLOCK ? "another copy of the program holds the lock " + m_path
+                                             : "cannot take the lock " + m_path + ": " + ErrnoText(error);
+            return false;
+        }
+        // Someone may have removed or replaced the file meanwhile: the lock
+        // is on the file that has the name.
+        struct stat named {};
+        if (::stat(m_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+            ::close(fd);
+            m_worthWaiting = true;
+            m_problem = "cannot take the lock " + m_path + ": it keeps being replaced";
+            return false;
+        }
+        m_fd = fd;
+        return true;
     }
 
     std::string m_path;
-    bool m_held = false;
+    int m_fd = -1;
+    bool m_worthWaiting = true;
+    std::string m_problem;
 };
 
 // Writes every byte or says why not.
@@ -413,7 +441,7 @@ std::string WriteReplacing(const std::string& target, const std::vector<std::str
 {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    std::string temp = target + ".XXXXXX";
+    std::string temp = target + std::string(kTempMark) + std::string(kTempRandom, 'X');
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return "cannot create a temporary file beside " + target + ": " + ErrnoText(errno);
@@ -871,6 +899,11 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
 std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
 {
     std::vector<EscapedLine> lines;
+    // A list of millions of entries would otherwise be copied as it grows.
+    std::size_t breaks = 1;
+    for (std::size_t at = raw.find("\\n"); at != std::string_view::npos; at = raw.find("\\n", at + 2))
+        ++breaks;
+    lines.reserve(breaks);
     std::size_t i = SkipBlanks(raw, 0);
     EscapedLine line{i, 0, false, true, false, false};
     bool inQuotes = false;
@@ -939,7 +972,10 @@ constexpr std::size_t kMapFrom = std::size_t(32) << 20;
 
 // Should another program cut the file short while it is mapped, reading
 // past its new end would kill us: the mapping turns to zeros instead.
+// A slot is claimed first and published with its start last, so that the
+// handler never pairs one mapping's start with another's size.
 struct MappedRange {
+    std::atomic<bool> claimed{false};
     std::atomic<char*> start{nullptr};
     std::atomic<std::size_t> size{0};
 };
@@ -952,7 +988,7 @@ void OnBusError(int signal, siginfo_t* info, void* context)
     for (MappedRange& range : g_mapped) {
         char* start = range.start.load();
         const std::size_t size = range.size.load();
-        if (start && address >= start && address < start + size) {
+        if (start && range.start.load() == start && address >= start && address < start + size) {
             ::mmap(start, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
             return;
         }
@@ -965,9 +1001,11 @@ void OnBusError(int signal, siginfo_t* info, void* context)
     ::raise(SIGBUS);
 }
 
+// A mapping that the bus error handler covers; when no slot is free it is
+// not made at all, and the file is read instead.
 class MappedFile {
 public:
-    MappedFile(char* start, std::size_t size) : m_start(start), m_size(size)
+    static std::shared_ptr<const MappedFile> Map(int fd, std::size_t size)
     {
         static const bool installed = [] {
             struct sigaction action {};
@@ -976,30 +1014,36 @@ public:
             action.sa_flags = SA_SIGINFO;
             return ::sigaction(SIGBUS, &action, &g_previousBusHandler) == 0;
         }();
-        static_cast<void>(installed);
+        if (!installed)
+            return nullptr;
         for (MappedRange& range : g_mapped) {
-            char* expected = nullptr;
+            bool free = false;
+            if (!range.claimed.compare_exchange_strong(free, true))
+                continue;
+            void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (start == MAP_FAILED) {
+                range.claimed.store(false);
+                return nullptr;
+            }
             range.size.store(size);
-            if (range.start.compare_exchange_strong(expected, start))
-                return;
+            range.start.store(static_cast<char*>(start));
+            return std::shared_ptr<const MappedFile>(new MappedFile(range));
         }
+        return nullptr;
     }
     ~MappedFile()
     {
-        for (MappedRange& range : g_mapped) {
-            char* expected = m_start;
-            if (range.start.compare_exchange_strong(expected, nullptr))
-                break;
-        }
-        ::munmap(m_start, m_size);
+        char* start = m_range.start.exchange(nullptr);
+        ::munmap(start, m_range.size.load());
+        m_range.claimed.store(false);
     }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
-    std::string_view View() const { return {m_start, m_size}; }
+    std::string_view View() const { return {m_range.start.load(), m_range.size.load()}; }
 
 private:
-    char* m_start;
-    std::size_t m_size;
+    explicit MappedFile(MappedRange& range) : m_range(range) {}
+    MappedRange& m_range;
 };
 
 FileIdentity IdentityOf(const struct stat& st)
@@ -1025,11 +1069,9 @@ ProfileRead ReadProfile(const std::string& path)
         return result;
     }
     if (std::size_t(st.st_size) >= kMapFrom) {
-        void* start = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (start != MAP_FAILED) {
+        if (auto mapped = MappedFile::Map(fd, std::size_t(st.st_size))) {
             result.identity = IdentityOf(st);
             ::close(fd);
-            auto mapped = std::make_shared<const MappedFile>(static_cast<char*>(start), std::size_t(st.st_size));
             const std::string_view view = mapped->View();
             result.state = ProfileState::Read;
             result.values = ProfileValues::Parse(std::move(mapped), view);
@@ -1077,10 +1119,15 @@ ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(
 
     const ProfileLock lock(path + ".lock", lockWait);
     if (!lock.Held())
-        return {false, "cannot take the lock " + path + ".lock"};
+        return {false, lock.Problem()};
     // Looked at again under the lock: another program may have put something there.
     if (notRegular())
         return {false, *target + " is not a regular file"};
+    // The user's way of saying "leave it as it is"; root could write it all the same.
+    if (::stat(target->c_str(), &st) == 0 &&
+        ((st.st_mode & 0222) == 0 || (::access(target->c_str(), W_OK) != 0 && errno == EACCES)))
+        return {false, *target + " is read-only, so it is left as it is"};
+    RemoveLeftovers(*target);
     ProfileRead disk;
     if (lastRead && lastRead->state == ProfileState::Read && lastRead->identity != FileIdentity() &&
         ::stat(target->c_str(), &st) == 0 && IdentityOf(st) == lastRead->identity) {

@@ -128,15 +128,18 @@ ProfileRead ReadProfile(const std::string& path);
 
 struct ProfileSaveResult {
     bool saved = false;
-    std::string problem; // one line for standard error when not saved
+    std::string problem; // when not saved, one line that says why, naming the file
 };
 
-// Takes the profile's lock (waiting at most lockWait), reads what is on disk,
-// lets update change it, and replaces the file through a temporary file in
-// the same folder: every write checked, synced, renamed. A symlink is written
-// through to its target; a target that is not a regular file is left alone.
-// Whatever fails, the previous file stays as it was. When the file is still
-// the one lastRead came from, its bytes are used instead of reading it again.
+// Takes the profile's lock (an OS lock on path + ".lock", a file that stays;
+// waiting at most lockWait while another copy holds it), reads what is on
+// disk, lets update change it, and replaces the file through a temporary file
+// in the same folder: every write checked, synced, renamed. Temporary files
+// that a save killed midway left there are removed first. A symlink is
+// written through to its target; a target that is not a regular file, or that
+// the user made read-only, is left alone. Whatever fails, the previous file
+// stays as it was. When the file is still the one lastRead came from, its
+// bytes are used instead of reading it again.
 ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(ProfileValues&)>& update,
                               std::chrono::milliseconds lockWait = std::chrono::seconds(2),
                               const ProfileRead* lastRead = nullptr);

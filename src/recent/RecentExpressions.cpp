@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <locale.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <wctype.h>
@@ -196,7 +197,14 @@ std::vector<std::u16string> MergeRecentExpressions(const std::vector<std::u16str
     return merged;
 }
 
-RecentEntry::RecentEntry(std::u16string text) : m_text(std::make_shared<const std::u16string>(std::move(text))) {}
+RecentEntry::RecentEntry(std::u16string text)
+    : m_keep(std::make_shared<const std::u16string>(std::move(text))), m_isText(true)
+{}
+
+const std::u16string* RecentEntry::OwnText() const
+{
+    return m_isText ? static_cast<const std::u16string*>(m_keep.get()) : nullptr;
+}
 
 RecentEntry::RecentEntry(std::shared_ptr<const void> keep, std::string_view raw, const EscapedLine& line)
     : m_keep(std::move(keep)), m_raw(raw.substr(line.offset, line.size)), m_inQuotes(line.inQuotes),
@@ -205,8 +213,8 @@ RecentEntry::RecentEntry(std::shared_ptr<const void> keep, std::string_view raw,
 
 std::u16string RecentEntry::Start(std::size_t limit) const
 {
-    if (m_text)
-        return m_text->substr(0, limit);
+    if (const std::u16string* text = OwnText())
+        return text->substr(0, limit);
     std::u16string out;
     out.reserve(std::min(limit, m_raw.size()));
     UnescapeState state{m_inQuotes, false, 0};
@@ -220,14 +228,25 @@ std::u16string RecentEntry::Start(std::size_t limit) const
 
 std::u16string RecentEntry::Text() const
 {
-    return m_text ? *m_text : Start(std::u16string::npos);
+    const std::u16string* text = OwnText();
+    return text ? *text : Start(std::u16string::npos);
 }
 
 bool RecentEntry::Is(std::u16string_view text) const
 {
-    if (m_text)
-        return *m_text == text;
+    if (const std::u16string* own = OwnText())
+        return *own == text;
     return Start(text.size() + 1) == text;
+}
+
+std::shared_ptr<const void> RecentEntry::Owner() const
+{
+    return m_keep;
+}
+
+bool RecentEntry::SameAs(const RecentEntry& other) const
+{
+    return !m_isText && !other.m_isText && m_raw.data() == other.m_raw.data() && m_raw.size() == other.m_raw.size();
 }
 
 bool RecentEntry::Is(std::u16string_view text, std::string_view escaped) const
@@ -256,7 +275,8 @@ std::string_view RecentEntry::Escaped(std::string& scratch, bool& needsQuotes) c
         return m_raw;
     }
     std::u16string encoded;
-    AppendEncoded(encoded, m_text ? std::u16string_view(*m_text) : std::u16string_view(Text()));
+    const std::u16string* text = OwnText();
+    AppendEncoded(encoded, text ? std::u16string_view(*text) : std::u16string_view(Text()));
     scratch.clear();
     needsQuotes = false;
     AppendEscaped(scratch, encoded, needsQuotes);
@@ -301,55 +321,152 @@ std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, 
     return entries;
 }
 
-StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
-                                     const std::vector<RecentEntry>& current)
+namespace {
+
+struct Keyed {
+    const RecentEntry* entry;
+    std::string_view escaped;
+    bool needsQuotes;
+};
+
+// Entries are told apart by how they are written, which is one to one with
+// their text.
+using KeySet = std::unordered_set<std::string_view, SampledHash>;
+
+KeySet SetOf(const std::vector<Keyed>& entries)
 {
-    struct Kept {
-        std::deque<std::string> escaped;
-        std::vector<RecentEntry> entries;
-    };
-    auto kept = std::make_shared<Kept>();
-    struct Keyed {
-        const RecentEntry* entry;
-        std::string_view escaped;
-        bool needsQuotes;
-    };
-    auto keyed = [&](const std::vector<RecentEntry>& entries) {
-        std::vector<Keyed> out;
-        out.reserve(entries.size());
-        for (const RecentEntry& entry : entries) {
-            std::string& scratch = kept->escaped.emplace_back();
-            bool needsQuotes = false;
-            const std::string_view escaped = entry.Escaped(scratch, needsQuotes);
-            if (escaped.data() != scratch.data())
-                kept->escaped.pop_back();
-            out.push_back({&entry, escaped, needsQuotes});
-        }
-        return out;
-    };
-    // Entries are told apart by how they are written, which is one to one
-    // with their text.
-    using Set = std::unordered_set<std::string_view, SampledHash>;
-    auto setOf = [](const std::vector<Keyed>& entries) {
-        Set set;
-        set.reserve(entries.size());
-        for (const Keyed& k : entries)
-            set.insert(k.escaped);
-        return set;
-    };
-    const std::vector<Keyed> disk = keyed(onDisk);
-    const std::vector<Keyed> now = keyed(current);
-    const Set before = setOf(keyed(loaded));
-    const Set nowSet = setOf(now);
+    KeySet set;
+    set.reserve(entries.size());
+    for (const Keyed& k : entries)
+        set.insert(k.escaped);
+    return set;
+}
+
+// The general merge: what was loaded, what is on disk and what is current
+// may each hold anything.
+std::vector<Keyed> MergeKeyed(const std::vector<Keyed>& disk, const std::vector<Keyed>& loaded,
+                              const std::vector<Keyed>& now)
+{
+    const KeySet before = SetOf(loaded);
+    const KeySet nowSet = SetOf(now);
     std::vector<Keyed> merged;
     merged.reserve(disk.size() + now.size());
     for (const Keyed& k : disk)
         if (nowSet.contains(k.escaped) || !before.contains(k.escaped))
             merged.push_back(k);
-    Set present = setOf(merged);
+    KeySet present = SetOf(merged);
     for (const Keyed& k : now)
         if (!before.contains(k.escaped) && present.insert(k.escaped).second)
             merged.push_back(k);
+    return merged;
+}
+
+// The same merge when the disk still holds the very entries that were
+// loaded, which is how a save nearly always finds it. The current list is
+// then mostly those same entries in their order, found by identity; only
+// the entries removed and the ones added are looked up by their text, and
+// only the entries of a length one of those has are hashed at all.
+std::vector<Keyed> MergeWithUnchangedDisk(const std::vector<Keyed>& loaded, const std::vector<Keyed>& now)
+{
+    std::vector<bool> kept(loaded.size(), false);
+    std::vector<const Keyed*> removed, added;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        if (j < now.size() && now[j].entry->SameAs(*loaded[i].entry))
+            kept[i] = true, ++j;
+        else
+            removed.push_back(&loaded[i]);
+    }
+    for (; j < now.size(); ++j)
+        added.push_back(&now[j]);
+
+    struct Seen {
+        bool inLoaded = false, inNow = false, appended = false;
+    };
+    std::unordered_map<std::string_view, Seen, SampledHash> looked;
+    constexpr std::size_t kShortLengths = std::size_t(1) << 16;
+    std::vector<bool> lengths(kShortLengths, false);
+    bool anyLong = false;
+    looked.reserve(removed.size() + added.size());
+    for (const std::vector<const Keyed*>* side : {&removed, &added})
+        for (const Keyed* k : *side) {
+            looked.try_emplace(k->escaped);
+            if (k->escaped.size() < kShortLengths)
+                lengths[k->escaped.size()] = true;
+            else
+                anyLong = true;
+        }
+    auto find = [&](std::string_view key) -> Seen* {
+        const bool maybe = key.size() < kShortLengths ? lengths[key.size()] : anyLong;
+        if (!maybe)
+            return nullptr;
+        const auto at = looked.find(key);
+        return at == looked.end() ? nullptr : &at->second;
+    };
+    if (!looked.empty()) {
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+            if (Seen* seen = find(loaded[i].escaped)) {
+                seen->inLoaded = true;
+                seen->inNow = seen->inNow || kept[i];
+            }
+        for (const Keyed* k : added)
+            looked[k->escaped].inNow = true;
+    }
+    std::vector<Keyed> merged;
+    merged.reserve(loaded.size() + added.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        if (kept[i] || looked[loaded[i].escaped].inNow)
+            merged.push_back(loaded[i]);
+    for (const Keyed* k : added) {
+        Seen& seen = looked[k->escaped];
+        if (!seen.inLoaded && !seen.appended) {
+            seen.appended = true;
+            merged.push_back(*k);
+        }
+    }
+    return merged;
+}
+
+// Written alike, entry by entry: the disk holds what was loaded, read
+// again or saved again since by a copy that changed nothing of it.
+bool SameEntries(const std::vector<Keyed>& a, const std::vector<Keyed>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].escaped != b[i].escaped)
+            return false;
+    return true;
+}
+
+} // namespace
+
+StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
+                                     const std::vector<RecentEntry>& current)
+{
+    struct Kept {
+        std::deque<std::string> escaped;
+        std::vector<std::shared_ptr<const void>> owners; // of the entries' bytes
+    };
+    auto kept = std::make_shared<Kept>();
+    auto keyed = [&](const std::vector<RecentEntry>& entries) {
+        std::vector<Keyed> out;
+        out.reserve(entries.size());
+        std::string scratch;
+        for (const RecentEntry& entry : entries) {
+            bool needsQuotes = false;
+            std::string_view escaped = entry.Escaped(scratch, needsQuotes);
+            if (escaped.data() == scratch.data())
+                escaped = kept->escaped.emplace_back(std::move(scratch));
+            out.push_back({&entry, escaped, needsQuotes});
+        }
+        return out;
+    };
+    const std::vector<Keyed> disk = keyed(onDisk);
+    const std::vector<Keyed> before = keyed(loaded);
+    const std::vector<Keyed> now = keyed(current);
+    const std::vector<Keyed> merged =
+        SameEntries(disk, before) ? MergeWithUnchangedDisk(before, now) : MergeKeyed(disk, before, now);
 
     StoredRecentValue value;
     if (merged.empty())
@@ -379,7 +496,9 @@ StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, con
             add(k.escaped);
             add("\\n");
         }
-        kept->entries.push_back(*k.entry);
+        // Entries read together share one owner: it is kept once, not once each.
+        if (std::shared_ptr<const void> owner = k.entry->Owner(); kept->owners.empty() || kept->owners.back() != owner)
+            kept->owners.push_back(std::move(owner));
     }
     if (quotes)
         add("\"");

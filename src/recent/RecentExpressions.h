@@ -47,6 +47,10 @@ public:
     std::optional<std::string_view> Utf8() const;
     // The same, given text as Escaped would write it.
     bool Is(std::u16string_view text, std::string_view escaped) const;
+    // The same stretch of the same stored bytes: the entry itself, or a copy of it.
+    bool SameAs(const RecentEntry& other) const;
+    // What keeps the entry's bytes alive.
+    std::shared_ptr<const void> Owner() const;
 
     // How the entry is written in the stored value (without the line feed
     // that ends it), computed into scratch unless the bytes are at hand.
@@ -55,13 +59,17 @@ public:
     std::optional<std::string_view> EscapedWithBreak() const;
 
 private:
+    const std::u16string* OwnText() const;
+
+    // The stored bytes, or the text the entry was made from. Lists of
+    // millions of entries are copied and freed: one owner each, not two.
     std::shared_ptr<const void> m_keep;
     std::string_view m_raw;
+    bool m_isText = false;
     bool m_inQuotes = false;
     bool m_plain = false;
     bool m_needsQuotes = false;
     bool m_breakFollows = false;
-    std::shared_ptr<const std::u16string> m_text; // when made from a text
 };
 
 // Index of the entry equal to text in every code unit, or -1.

@@ -36,6 +36,31 @@ std::u16string Widen(std::string_view ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+bool IsLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029';
+}
+
+// Equal but for how their line breaks are written: what the window's boxes
+// show alike, as each of these breaks becomes one of their own.
+bool EqualButLineBreaks(std::u16string_view a, std::u16string_view b)
+{
+    std::size_t i = 0, j = 0;
+    auto skipBreak = [](std::u16string_view s, std::size_t& at) { at += s.substr(at, 2) == u"\r\n" ? 2 : 1; };
+    while (i < a.size() && j < b.size()) {
+        const bool breakA = IsLineBreak(a[i]), breakB = IsLineBreak(b[j]);
+        if (breakA != breakB || (!breakA && a[i] != b[j]))
+            return false;
+        if (breakA) {
+            skipBreak(a, i);
+            skipBreak(b, j);
+        } else {
+            ++i, ++j;
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
 } // namespace
 
 bool IsSessionKey(std::string_view key)
@@ -75,10 +100,15 @@ Session ReadSession(const ProfileValues& profile)
 void StoreSession(ProfileValues& profile, const Session& session)
 {
     auto store = [&](std::string_view key, const std::optional<std::u16string>& value) {
-        if (value)
-            profile.Set(kSection, key, *value);
-        else
+        if (!value) {
             profile.Remove(kSection, key);
+            return;
+        }
+        // A box cannot hold a lone CR; a text that shows as the one stored
+        // keeps the line breaks it was stored with.
+        const std::optional<std::u16string> stored = profile.Get(kSection, key);
+        if (!stored || !EqualButLineBreaks(*stored, *value))
+            profile.Set(kSection, key, *value);
     };
     store(kPattern, session.pattern);
     store(kSubject, session.subject && session.subject->size() <= kMaxStoredSubject ? session.subject : std::nullopt);

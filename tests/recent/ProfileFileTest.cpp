@@ -2,14 +2,18 @@
 #include "recent/RecentExpressions.h"
 #include "recent/Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 std::string Slurp(const fs::path& path)
 {
@@ -46,9 +51,65 @@ ProfileSaveResult SetValue(const fs::path& path, std::u16string value,
         path, [&](ProfileValues& v) { v.Set("AppData", "RecentExpressions", value); }, wait);
 }
 
+// What lies beside the profile but the profile and its lock, which stays.
+std::vector<std::string> Leftovers(const fs::path& file)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(file.parent_path()))
+        if (e.path() != file && e.path().string() != file.string() + ".lock")
+            names.push_back(e.path().filename());
+    return names;
+}
+
 std::optional<std::u16string> Stored(const fs::path& path)
 {
     return ReadProfile(path).values.Get("AppData", "RecentExpressions");
+}
+
+std::string Key(int round, int copy)
+{
+    return "r" + std::to_string(round) + "c" + std::to_string(copy);
+}
+
+ProfileSaveResult AddKey(const fs::path& file, const std::string& key, std::chrono::milliseconds wait = 2s)
+{
+    return SaveProfile(
+        file, [&](ProfileValues& v) { v.Set("Copies", key, u"saved"); }, wait);
+}
+
+// The children wait on a pipe so that all of them start saving at once.
+std::vector<pid_t> StartCopies(int copies, const std::function<void(int)>& body)
+{
+    int gate[2];
+    if (::pipe(gate) != 0)
+        return {};
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < copies; ++copy) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(gate[1]);
+            char byte;
+            while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            body(copy);
+            std::_Exit(0);
+        }
+        children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]); // every reader sees the end at once
+    return children;
+}
+
+// True when every child ended with status 0.
+bool AllEndedWell(const std::vector<pid_t>& children)
+{
+    bool well = true;
+    for (pid_t child : children) {
+        int status = 0;
+        well = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && well;
+    }
+    return well;
 }
 
 class ProfileFileTest : public testing::Test {
@@ -65,6 +126,18 @@ protected:
         ::umount2(m_dir.c_str(), MNT_DETACH); // when a test mounted one there
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
+    }
+    fs::path LockFile() const { return m_file.string() + ".lock"; }
+    // A lock file as one kind of lock leaves it: naming a process that has gone.
+    void LeaveLockOfAGoneCopy() const
+    {
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            std::_Exit(0);
+        ::waitpid(gone, nullptr, 0);
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        Spit(LockFile(), std::to_string(gone) + "\nglyphwick\n" + host + "\n");
     }
     fs::path m_dir;
     fs::path m_file;
@@ -157,7 +230,7 @@ TEST_F(ProfileFileTest, AFailedWriteLeavesThePreviousFileByteForByte)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save said it had saved";
     EXPECT_EQ(Slurp(m_file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "left a file behind";
+    EXPECT_EQ(Leftovers(m_file), std::vector<std::string>()) << "left a file behind";
 }
 
 TEST_F(ProfileFileTest, AFullFilesystemLeavesThePreviousFileByteForByte)
@@ -178,7 +251,7 @@ TEST_F(ProfileFileTest, AFullFilesystemLeavesThePreviousFileByteForByte)
     EXPECT_FALSE(result.saved);
     EXPECT_NE(result.problem.find("No space left"), std::string::npos) << result.problem;
     EXPECT_EQ(Slurp(m_file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "left a file behind";
+    EXPECT_EQ(Leftovers(m_file), std::vector<std::string>()) << "left a file behind";
 }
 
 TEST_F(ProfileFileTest, ALockThatCannotBeTakenGivesUpWithoutWriting)
@@ -197,16 +270,9 @@ TEST_F(ProfileFileTest, ALockThatCannotBeTakenGivesUpWithoutWriting)
 
 TEST_F(ProfileFileTest, ALockLeftByAProcessThatHasGoneIsTakenOver)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        std::_Exit(0);
-    ::waitpid(gone, nullptr, 0);
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    Spit(m_dir / "glyphwick.conf.lock", std::to_string(gone) + "\nother\n" + host + "\n");
+    LeaveLockOfAGoneCopy();
     EXPECT_TRUE(SetValue(m_file, u"y").saved);
     EXPECT_EQ(Stored(m_file), u"y");
-    EXPECT_FALSE(fs::exists(m_dir / "glyphwick.conf.lock"));
 }
 
 TEST_F(ProfileFileTest, ASymlinkIsWrittenThroughToItsTarget)
@@ -259,6 +325,48 @@ TEST_F(ProfileFileTest, AnUnreadableProfileIsNotOverwritten)
     EXPECT_EQ(Slurp(m_file), "[AppData]\nRecentExpressions=x\n");
 }
 
+// A save killed while it writes leaves its temporary file; the next save
+// removes it, and nothing else that lies beside the profile.
+TEST_F(ProfileFileTest, ASaveKilledMidwayLeavesNothingAfterTheNextSave)
+{
+    ASSERT_TRUE(SetValue(m_file, u"before").saved);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Writing past the limit ends the process there and then.
+        const rlimit limit{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SetValue(m_file, std::u16string(1 << 20, u'k'));
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    ASSERT_EQ(Leftovers(m_file).size(), 1U);
+    const std::vector<std::string> others = {"glyphwick.conf.backup", "glyphwick.conf.glyphwick-save-X",
+                                             "other.conf.glyphwick-save-abcdef"};
+    for (const std::string& name : others)
+        Spit(m_dir / name, "kept");
+
+    ASSERT_TRUE(SetValue(m_file, u"after").saved);
+    std::vector<std::string> left = Leftovers(m_file);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, others);
+    EXPECT_EQ(Stored(m_file), u"after");
+}
+
+// A profile the user made read-only stays as it is, and the save says so.
+TEST_F(ProfileFileTest, AReadOnlyProfileIsLeftAsItIs)
+{
+    Spit(m_file, "[AppData]\nRecentExpressions=x\n");
+    fs::permissions(m_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ProfileSaveResult result = SetValue(m_file, u"y");
+    EXPECT_FALSE(result.saved);
+    EXPECT_NE(result.problem.find("read-only"), std::string::npos) << result.problem;
+    EXPECT_EQ(Slurp(m_file), "[AppData]\nRecentExpressions=x\n");
+    EXPECT_EQ(fs::status(m_file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 TEST_F(ProfileFileTest, SessionRoundTripsAndIgnoresJunk)
 {
     Session session;
@@ -280,6 +388,25 @@ TEST_F(ProfileFileTest, SessionRoundTripsAndIgnoresJunk)
     EXPECT_EQ(ReadSession(ReadProfile(m_file).values), junk);
 }
 
+// The boxes show every line break as CR LF. A stored text that comes back
+// from them unchanged but for that keeps its own breaks, a lone CR among
+// them; one that was changed is stored as the box has it.
+TEST_F(ProfileFileTest, ASessionTextKeepsLineBreaksTheBoxCannotHold)
+{
+    const std::u16string stored = u"a\rb\nc\u2028d\r\n";
+    Session session;
+    session.pattern = stored;
+    session.subject = u"x\ry";
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+
+    session.pattern = u"a\r\nb\r\nc\r\nd\r\n";
+    session.subject = u"x\r\ny\r\n";
+    ASSERT_TRUE(SaveProfile(m_file, [&](ProfileValues& v) { StoreSession(v, session); }).saved);
+    const Session read = ReadSession(ReadProfile(m_file).values);
+    EXPECT_EQ(read.pattern, stored);
+    EXPECT_EQ(read.subject, u"x\r\ny\r\n");
+}
+
 TEST_F(ProfileFileTest, AnOversizedSubjectIsNotStoredAndTheOldOneGoes)
 {
     Session session;
@@ -293,6 +420,102 @@ TEST_F(ProfileFileTest, AnOversizedSubjectIsNotStoredAndTheOldOneGoes)
     // Nor is one read back when some other program stored it.
     Spit(m_file, "[Session]\nSubject=" + std::string(kMaxStoredSubject + 1, 'y') + "\n");
     EXPECT_EQ(ReadSession(ReadProfile(m_file).values).subject, std::nullopt);
+}
+
+// Twelve copies save at the same moment, round after round, some rounds
+// with a lock file left by a copy that has gone: each one's key must stay.
+TEST_F(ProfileFileTest, ManyCopiesSavingAtOnceKeepEveryKey)
+{
+    constexpr int kCopies = 12;
+    constexpr int kRounds = 40;
+    int lostRounds = 0, lostKeys = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 1)
+            LeaveLockOfAGoneCopy();
+        const std::vector<pid_t> copies = StartCopies(kCopies, [&](int copy) {
+            const ProfileSaveResult result = AddKey(m_file, Key(round, copy), 30s);
+            if (!result.saved) {
+                std::fprintf(stderr, "%s\n", result.problem.c_str());
+                std::_Exit(1);
+            }
+        });
+        ASSERT_TRUE(AllEndedWell(copies)) << "a copy could not save in round " << round;
+        const ProfileValues values = ReadProfile(m_file).values;
+        int lost = 0;
+        for (int copy = 0; copy < kCopies; ++copy)
+            lost += values.Get("Copies", Key(round, copy)) ? 0 : 1;
+        lostRounds += lost > 0;
+        lostKeys += lost;
+    }
+    std::printf("%d copies, %d rounds: %d rounds lost %d keys\n", kCopies, kRounds, lostRounds, lostKeys);
+    EXPECT_EQ(lostKeys, 0) << lostRounds << " of " << kRounds << " rounds lost keys";
+}
+
+// A copy stopped while it holds the lock, for longer than any lock would be
+// thought stale, keeps it: the other copy gives up, and when the first one
+// goes on, its save does not undo the other's later one.
+TEST_F(ProfileFileTest, AStoppedHolderKeepsItsLock)
+{
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const ProfileSaveResult result = SaveProfile(m_file, [](ProfileValues& v) {
+            ::raise(SIGSTOP);
+            v.Set("Copies", "first", u"saved");
+        });
+        std::_Exit(result.saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    // As if it had been stopped for an hour.
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, LockFile().c_str(), anHourAgo, 0);
+
+    const ProfileSaveResult blocked = AddKey(m_file, "second", 300ms);
+    EXPECT_FALSE(blocked.saved);
+    EXPECT_NE(blocked.problem.find("holds the lock"), std::string::npos) << blocked.problem;
+
+    ::kill(holder, SIGCONT);
+    EXPECT_TRUE(AllEndedWell({holder}));
+    ASSERT_TRUE(AddKey(m_file, "second").saved);
+    const ProfileValues values = ReadProfile(m_file).values;
+    EXPECT_TRUE(values.Get("Copies", "first"));
+    EXPECT_TRUE(values.Get("Copies", "second"));
+}
+
+// Where the lock cannot be made, the save says what the system said, at once.
+TEST_F(ProfileFileTest, ALockThatCannotBeMadeSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount file systems";
+    struct Case {
+        const char* name;
+        const char* options; // the file system is mounted with these once the profile is there
+        int error;
+    } cases[] = {
+        {"read-only", "remount,ro", EROFS},
+        {"out of inodes", "remount,nr_inodes=2", ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path mount = m_dir / c.name;
+        fs::create_directory(mount);
+        ASSERT_EQ(::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+        const fs::path file = mount / "glyphwick.conf";
+        Spit(file, "[Copies]\nold=kept\n");
+        if (::mount("tmpfs", mount.c_str(), "tmpfs", MS_REMOUNT | (c.error == EROFS ? MS_RDONLY : 0),
+                    c.error == EROFS ? "" : "nr_inodes=2") != 0) {
+            ::umount2(mount.c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot remount " << c.options << ": " << std::strerror(errno);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ProfileSaveResult result = AddKey(file, "new");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "waited for what cannot change";
+        EXPECT_FALSE(result.saved);
+        EXPECT_NE(result.problem.find(std::strerror(c.error)), std::string::npos) << result.problem;
+        EXPECT_EQ(ReadProfile(file).values.Get("Copies", "old"), u"kept");
+        ::umount2(mount.c_str(), MNT_DETACH);
+    }
 }
 
 } // namespace
@@ -317,4 +540,32 @@ TEST_F(ProfileFileTest, ABigProfileCutShortWhileOpenDoesNotKillTheProgram)
                     m_file, [](ProfileValues& v) { v.Set("AppData", "Other", u"x"); }, std::chrono::seconds(2), &read)
                     .saved);
     EXPECT_EQ(Slurp(m_file), "[AppData]\nOther=x\n");
+}
+
+// The window holds the profile it read at start while a save reads the
+// changed file again: two files in place at once, both cut short.
+TEST_F(ProfileFileTest, TwoBigProfilesCutShortWhileOpenDoNotKillTheProgram)
+{
+    const fs::path files[] = {m_dir / "first.conf", m_dir / "second.conf"};
+    const std::size_t sizes[] = {std::size_t(48) << 20, std::size_t(40) << 20};
+    for (int i = 0; i < 2; ++i)
+        Spit(files[i], "[AppData]\nRecentExpressions=" + std::string(sizes[i], 'h') + "\\n\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const ProfileRead first = ReadProfile(files[0]);
+        const ProfileRead second = ReadProfile(files[1]);
+        const auto stored = {first.values.GetStored("AppData", "RecentExpressions"),
+                             second.values.GetStored("AppData", "RecentExpressions")};
+        for (const fs::path& file : files)
+            ::truncate(file.c_str(), 0);
+        std::size_t seen = 0;
+        for (const std::optional<ProfileValues::Stored>& value : stored)
+            for (char c : value.value().raw)
+                seen += c == 'h';
+        std::_Exit(seen <= sizes[0] + sizes[1] ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -469,9 +469,10 @@ private slots:
         DialogDriver second;
         QCOMPARE(Entries(second), (QStringList{"x", "a\r\nb", "y"}));
 
-        // Written whole through a temporary file: nothing else is left beside it.
+        // Written whole through a temporary file: nothing else is left beside it but the lock, which stays.
+        const QString name = QFileInfo(ProfileFile()).fileName();
         QCOMPARE(QDir(m_dir->path() + QStringLiteral("/Glyphwick")).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QFileInfo(ProfileFile()).fileName()});
+                 (QStringList{name, name + QStringLiteral(".lock")}));
         QSettings stored(ProfileFile(), QSettings::IniFormat);
         QCOMPARE(stored.status(), QSettings::NoError);
         QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\na\rb\ny\n"));
@@ -515,7 +516,7 @@ private slots:
         QVERIFY2(errors.Text().contains(QStringLiteral("not saved")), qPrintable(errors.Text()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
-        QCOMPARE(QDir(QFileInfo(ProfileFile()).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(QFileInfo(ProfileFile()).path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // and the lock
     }
 
     // A 40 MB entry (big enough to be read in place) opens at once, shows

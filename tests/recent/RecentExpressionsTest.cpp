@@ -272,3 +272,32 @@ TEST(RecentEntries, AnUnchangedListIsWrittenAsTheBytesReadAndMergesLikeTexts)
     EXPECT_EQ(FindRecentEntry(onDisk, u"Keep"), -1);
     EXPECT_EQ(FindRecentEntry(current, u"fromA"), 2);
 }
+
+// A save nearly always finds on disk the very entries it loaded, and the
+// list as they were with some removed and some added, typed or chosen
+// again. Whatever was removed and added, the merge is that of the texts.
+TEST(RecentEntries, RemovingAndAddingOnAnUnchangedDiskMergesLikeTexts)
+{
+    std::mt19937 random(7);
+    const std::u16string words[] = {u"a", u"b", u"c", u"a\r\nb", u"x,y", u"d"};
+    auto word = [&] { return words[random() % std::size(words)]; };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::u16string> texts(random() % 7);
+        for (std::u16string& text : texts)
+            text = word(); // duplicates included
+        const auto bytes = std::make_shared<const std::string>(EscapeIniValue(EncodeRecentExpressions(texts)));
+        const std::vector<RecentEntry> loaded = *ReadRecentEntries(*bytes, bytes);
+        const std::vector<RecentEntry> onDisk = *ReadRecentEntries(*bytes, bytes);
+        std::vector<RecentEntry> current;
+        for (const RecentEntry& entry : loaded)
+            if (random() % 3 != 0)
+                current.push_back(entry);
+        for (std::size_t added = random() % 3; added > 0; --added)
+            current.emplace_back(word());
+        SCOPED_TRACE(*bytes);
+        const auto stored = StoreRecentEntries(onDisk, loaded, current);
+        const std::string joined = Joined(stored);
+        EXPECT_EQ(DecodeRecentExpressions(UnescapeIniValue(joined).value_or(u"?")),
+                  MergeRecentExpressions(Texts(onDisk), Texts(loaded), Texts(current)));
+    }
+}
