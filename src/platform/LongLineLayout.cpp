@@ -305,7 +305,9 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     QTextDocument* doc = document();
     const int blockCount = doc->blockCount();
     QTextBlock block = doc->findBlock(from);
-    const bool oneLine = blockCount == m_blockCount && block.isValid() && doc->findBlock(from + charsAdded) == block;
+    // Text set whole reports its last line's end as added too, one past the last position.
+    const int end = std::min(from + charsAdded, doc->characterCount() - 1);
+    const bool oneLine = blockCount == m_blockCount && block.isValid() && doc->findBlock(end) == block;
     if (oneLine && IsLong(block)) {
         auto* pieces = dynamic_cast<LongLinePieces*>(block.userData());
         bool cut = pieces && pieces->Fits(*doc) &&
@@ -332,7 +334,7 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         // changed is cut again when next shown.
         const bool split = blockCount == m_blockCount + 1 && charsRemoved == 0 && charsAdded == 1;
         if (!split || !SplitPieces(from)) {
-            const QTextBlock last = doc->findBlock(from + charsAdded);
+            const QTextBlock last = doc->findBlock(end);
             for (QTextBlock b = block; b.isValid(); b = b.next()) {
                 auto* pieces = dynamic_cast<LongLinePieces*>(b.userData());
                 if (pieces && pieces->revision != b.revision())
@@ -515,6 +517,12 @@ qreal LongLineLayout::CursorX(const QTextBlock& block, int positionInBlock) cons
     return margin + piece.x + (line.isValid() ? line.cursorToX(positionInBlock - piece.start) : 0);
 }
 
+qreal LongLineLayout::LineHeight(const QTextBlock& block) const
+{
+    const LongLinePieces* pieces = Pieces(block);
+    return pieces ? pieces->height : 0;
+}
+
 int LongLineLayout::PositionAtX(const QTextBlock& block, qreal x) const
 {
     LongLinePieces* pieces = Pieces(block);
@@ -542,6 +550,7 @@ void LongLineLayout::DrawPieces(QPainter& painter, const QTextBlock& block, QPoi
     });
     const auto first = static_cast<std::size_t>(firstIt - all.begin());
     QString text;
+    const QTransform base = painter.transform();
     std::size_t k = first;
     for (; k < all.size() && left + all[k].x <= clip.right(); ++k) {
         auto& piece = all[k];
@@ -552,13 +561,21 @@ void LongLineLayout::DrawPieces(QPainter& painter, const QTextBlock& block, QPoi
             piece.layout = Shape(text.mid(piece.start, piece.length), *document(), paintDevice(), mine);
             piece.formats = std::move(mine);
         }
+        // Qt takes a place to draw at in 26.6 fixed point, which ends about
+        // 33 million pixels out: the painter is moved by whole pixels, and
+        // only the fraction, which picks how glyphs are rounded, is passed.
         const QPointF at(left + piece.x, topLeft.y());
-        piece.layout->draw(&painter, at, Slice(look.selections, piece.start, piece.length, false), clip);
+        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+        painter.setTransform(base);
+        painter.translate(whole);
+        piece.layout->draw(&painter, at - whole, Slice(look.selections, piece.start, piece.length, false),
+                           clip.translated(-whole));
         const bool lastPiece = k + 1 == all.size();
         if (look.cursor >= piece.start &&
             (look.cursor < piece.start + piece.length || (lastPiece && look.cursor == piece.start + piece.length)))
-            piece.layout->drawCursor(&painter, at, look.cursor - piece.start, look.cursorWidth);
+            piece.layout->drawCursor(&painter, at - whole, look.cursor - piece.start, look.cursorWidth);
     }
+    painter.setTransform(base);
     // Shaped pieces are kept only near the view.
     for (std::size_t i = 0; i < all.size(); ++i) {
         if ((i + 8 < first || i > k + 8) && all[i].layout) {

@@ -53,6 +53,8 @@ public:
     qreal CursorX(const QTextBlock& block, int positionInBlock) const;
     // The caret place nearest to `x` (from the line's left edge) in a line in pieces.
     int PositionAtX(const QTextBlock& block, qreal x) const;
+    // The height of a line in pieces, as Qt's one line of it would have.
+    qreal LineHeight(const QTextBlock& block) const;
 
     struct Look {
         QList<QTextLayout::FormatRange> selections; // block positions

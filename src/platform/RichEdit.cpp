@@ -187,9 +187,45 @@ QRect RichEditBox::CaretRect(const QTextCursor& cursor) const
     if (!cursor.isNull() && lines->AnyInPieces() && lines->InPieces(cursor.block())) {
         const qreal x = lines->CursorX(cursor.block(), cursor.positionInBlock());
         rect.moveLeft(qRound(x) - horizontalScrollBar()->value());
-        rect.setHeight(static_cast<int>(blockBoundingRect(cursor.block()).height()));
+        rect.setHeight(static_cast<int>(lines->LineHeight(cursor.block())));
     }
     return rect;
+}
+
+QVariant RichEditBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant RichEditBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
+    LongLineLayout* lines = Lines();
+    const QTextCursor caret = textCursor();
+    if (!lines->AnyInPieces())
+        return QPlainTextEdit::inputMethodQuery(query, argument);
+    auto rectAt = [&](int position) -> QVariant {
+        QTextCursor at(document());
+        at.setPosition(position);
+        if (!lines->InPieces(at.block()))
+            return QPlainTextEdit::inputMethodQuery(query, argument);
+        return QRectF(CaretRect(at));
+    };
+    switch (query) {
+    case Qt::ImCursorRectangle:
+        return rectAt(caret.position());
+    case Qt::ImAnchorRectangle:
+        return rectAt(caret.anchor());
+    case Qt::ImCursorPosition:
+        if (argument.canConvert<QPointF>() && !argument.toPointF().isNull()) {
+            const QPoint point = argument.toPointF().toPoint();
+            if (LineInPiecesAt(point).isValid())
+                return CursorAt(point).position() - caret.block().position();
+        }
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::inputMethodQuery(query, argument);
 }
 
 void RichEditBox::paintEvent(QPaintEvent* event)

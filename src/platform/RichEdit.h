@@ -40,6 +40,11 @@ public:
 
     LongLineLayout* Lines() const;
 
+    // Where an input method puts its window and what lies under a point,
+    // from the pieces on a line laid out in pieces.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* event) override;
