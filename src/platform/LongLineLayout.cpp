@@ -436,6 +436,9 @@ QSizeF LongLineLayout::documentSize() const
     const qreal margin = document()->documentMargin();
     for (const LongLinePieces* pieces : *m_registry)
         size.setWidth(std::max(size.width(), pieces->Width() + 2 * margin));
+    // Qt's box turns the width into an int for its scroll bar: a line wider
+    // than that (some 300 million characters) scrolls only that far.
+    size.setWidth(std::min(size.width(), qreal(INT_MAX)));
     return size;
 }
 

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <tuple>
@@ -20,6 +22,13 @@ namespace {
 
 // The application's flash time while a box holds its caret steady.
 int t_flashTime = 0;
+
+// A place in a line in whole pixels, cut as a cast would; the scroll bar
+// reaches no further than an int does.
+int Pixels(qreal x)
+{
+    return static_cast<int>(std::clamp(x, qreal(INT_MIN), qreal(INT_MAX)));
+}
 
 } // namespace
 
@@ -174,7 +183,7 @@ void RichEditBox::KeepCaretInView(int before)
     QScrollBar* bar = horizontalScrollBar();
     const int width = viewport()->width();
     if (x < before || x + cursorWidth() > before + width)
-        bar->setValue(static_cast<int>(x) - width / 2);
+        bar->setValue(Pixels(x) - width / 2);
     else
         bar->setValue(before);
     viewport()->update();
@@ -186,7 +195,7 @@ QRect RichEditBox::CaretRect(const QTextCursor& cursor) const
     LongLineLayout* lines = Lines();
     if (!cursor.isNull() && lines->AnyInPieces() && lines->InPieces(cursor.block())) {
         const qreal x = lines->CursorX(cursor.block(), cursor.positionInBlock());
-        rect.moveLeft(qRound(x) - horizontalScrollBar()->value());
+        rect.moveLeft(Pixels(std::round(x)) - horizontalScrollBar()->value());
         rect.setHeight(static_cast<int>(lines->LineHeight(cursor.block())));
     }
     return rect;
@@ -304,7 +313,7 @@ bool RichEditBox::MoveVertically(bool up, bool select)
     else if (number >= bottom && bottom > top)
         bar->setValue(bar->value() + 1);
     caret.setPosition(to.position() + at, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    caret.setVerticalMovementX(static_cast<int>(x));
+    caret.setVerticalMovementX(Pixels(x));
     setTextCursor(caret);
     return true;
 }
