@@ -412,8 +412,12 @@ bool LongLineLayout::SplitPieces(int at)
 
 QRectF LongLineLayout::blockBoundingRect(const QTextBlock& block) const
 {
-    if (!IsLong(block) || block.layout()->lineCount() > 0 || (m_needsQtLines && m_needsQtLines(block)))
+    if (!IsLong(block) || block.layout()->lineCount() > 0)
         return QPlainTextDocumentLayout::blockBoundingRect(block);
+    if (m_needsQtLines && m_needsQtLines(block)) {
+        m_qtLines.push_back(block.blockNumber());
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
     const LongLinePieces* pieces = Pieces(block);
     if (!pieces) {
         pieces = Build(block);
@@ -492,7 +496,27 @@ void LongLineLayout::UseQtLines(const QTextBlock& block)
         block.layout()->setFormats(ColoursIn(block, 0, block.length() - 1));
         document()->markContentsDirty(block.position(), block.length());
     }
+    m_qtLines.push_back(block.blockNumber());
     ensureBlockLayout(block);
+}
+
+bool LongLineLayout::DropQtLines()
+{
+    bool dropped = false;
+    std::vector<int> kept;
+    for (int number : m_qtLines) {
+        QTextBlock block = document()->findBlockByNumber(number);
+        if (!IsLong(block) || block.layout()->lineCount() == 0 || !Pieces(block))
+            continue;
+        if (!block.layout()->preeditAreaText().isEmpty()) {
+            kept.push_back(number);
+            continue;
+        }
+        block.clearLayout();
+        dropped = true;
+    }
+    m_qtLines = std::move(kept);
+    return dropped;
 }
 
 namespace {
@@ -553,7 +577,6 @@ void LongLineLayout::DrawPieces(QPainter& painter, const QTextBlock& block, QPoi
     });
     const auto first = static_cast<std::size_t>(firstIt - all.begin());
     QString text;
-    const QTransform base = painter.transform();
     std::size_t k = first;
     for (; k < all.size() && left + all[k].x <= clip.right(); ++k) {
         auto& piece = all[k];
@@ -564,21 +587,13 @@ void LongLineLayout::DrawPieces(QPainter& painter, const QTextBlock& block, QPoi
             piece.layout = Shape(text.mid(piece.start, piece.length), *document(), paintDevice(), mine);
             piece.formats = std::move(mine);
         }
-        // Qt takes a place to draw at in 26.6 fixed point, which ends about
-        // 33 million pixels out: the painter is moved by whole pixels, and
-        // only the fraction, which picks how glyphs are rounded, is passed.
         const QPointF at(left + piece.x, topLeft.y());
-        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-        painter.setTransform(base);
-        painter.translate(whole);
-        piece.layout->draw(&painter, at - whole, Slice(look.selections, piece.start, piece.length, false),
-                           clip.translated(-whole));
+        piece.layout->draw(&painter, at, Slice(look.selections, piece.start, piece.length, false), clip);
         const bool lastPiece = k + 1 == all.size();
         if (look.cursor >= piece.start &&
             (look.cursor < piece.start + piece.length || (lastPiece && look.cursor == piece.start + piece.length)))
-            piece.layout->drawCursor(&painter, at - whole, look.cursor - piece.start, look.cursorWidth);
+            piece.layout->drawCursor(&painter, at, look.cursor - piece.start, look.cursorWidth);
     }
-    painter.setTransform(base);
     // Shaped pieces are kept only near the view.
     for (std::size_t i = 0; i < all.size(); ++i) {
         if ((i + 8 < first || i > k + 8) && all[i].layout) {

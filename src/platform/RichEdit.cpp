@@ -168,6 +168,14 @@ void RichEditBox::UseQtLinesNearCaret()
     viewport()->update();
 }
 
+// Once Qt is done with the lines it was handed, they are drawn from their
+// pieces again, and the view follows the caret by them.
+void RichEditBox::DropQtLines()
+{
+    if (Lines()->AnyInPieces() && Lines()->DropQtLines())
+        viewport()->update();
+}
+
 // Qt takes the caret on a line in pieces for one at the line's start when it
 // scrolls to it; this puts the view back where it was (`before`), or, when
 // the caret is out of view from there, centres it as Qt does.
@@ -336,6 +344,7 @@ void RichEditBox::keyPressEvent(QKeyEvent* event)
     if (std::any_of(std::begin(pages), std::end(pages), [event](auto key) { return event->matches(key); }))
         UseQtLinesNearCaret();
     QPlainTextEdit::keyPressEvent(event);
+    DropQtLines();
     KeepCaretInView(before);
 }
 
@@ -351,6 +360,7 @@ void RichEditBox::inputMethodEvent(QInputMethodEvent* event)
         viewport()->update();
         return;
     }
+    DropQtLines();
     KeepCaretInView(before);
 }
 
@@ -413,6 +423,7 @@ void RichEditBox::mousePressEvent(QMouseEvent* event)
     }
     UseQtLinesAt(point);
     QPlainTextEdit::mousePressEvent(event);
+    // Kept while the button is down: a drag from here asks Qt's lines.
 }
 
 // A double click or a drag sets the caret where the user looks: the view
@@ -476,6 +487,7 @@ void RichEditBox::mouseReleaseEvent(QMouseEvent* event)
                                QClipboard::Selection);
     }
     QPlainTextEdit::mouseReleaseEvent(event);
+    DropQtLines();
 }
 
 void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -494,6 +506,7 @@ void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
     }
     UseQtLinesAt(point);
     QPlainTextEdit::mouseDoubleClickEvent(event);
+    DropQtLines();
 }
 
 void RichEditBox::dragMoveEvent(QDragMoveEvent* event)
@@ -507,6 +520,7 @@ void RichEditBox::dropEvent(QDropEvent* event)
     UseQtLinesAt(event->position().toPoint());
     const int before = horizontalScrollBar()->value();
     QPlainTextEdit::dropEvent(event);
+    DropQtLines();
     KeepCaretInView(before);
 }
 
@@ -548,6 +562,7 @@ void RichEditBox::doSetTextCursor(const QTextCursor& cursor)
 {
     const int before = horizontalScrollBar()->value();
     QPlainTextEdit::doSetTextCursor(cursor);
+    DropQtLines();
     KeepCaretInView(before);
 }
 

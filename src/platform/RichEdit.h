@@ -70,6 +70,7 @@ private:
     void SelectTo(const QPoint& point);
     void SetCaretByMouse(const QTextCursor& caret);
     void UseQtLinesNearCaret();
+    void DropQtLines();
     bool MoveVertically(bool up, bool select);
     void KeepCaretInView(int before);
     void CountLinesInPieces();

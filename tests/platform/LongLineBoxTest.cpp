@@ -472,6 +472,15 @@ private slots:
             const int x = near + static_cast<int>(further * piece);
             QVERIFY2(look(x) == nearLook, qPrintable(QStringLiteral("at %1 pixels").arg(x)));
         }
+
+        // A page down hands the line to Qt while it moves the caret; the
+        // line is drawn from the pieces again after it.
+        box.setFocus();
+        QTest::keyClick(&box, Qt::Key_PageDown);
+        QVERIFY2(!LaidOutByQt(box, 0), "the line stayed with Qt's layout");
+        box.clearFocus();
+        const int far = near + static_cast<int>(pieces * piece);
+        QVERIFY(look(far) == nearLook);
     }
 
     // Alone in its box, a long line leaves nothing to scroll vertically; a
