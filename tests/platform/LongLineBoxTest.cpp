@@ -61,7 +61,7 @@ struct Pair {
     RichEditBox ours;
     QPlainTextEdit plain;
 
-    explicit Pair(const QString& text, const QFont& font = QApplication::font())
+    Pair(const QString& text, const QFont& font)
     {
         for (QPlainTextEdit* box : Boxes()) {
             box->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -485,13 +485,15 @@ private slots:
 
     // Alone in its box, a long line leaves nothing to scroll vertically; a
     // line with a tab stays with Qt's layout, whose tab stops it needs.
+    void theBoxAroundALongLineFitsIt_data() { Fonts(); }
     void theBoxAroundALongLineFitsIt()
     {
-        Pair alone(LongLine(20000, 5));
+        QFETCH(QFont, font);
+        Pair alone(LongLine(20000, 5), font);
         QCOMPARE(alone.ours.verticalScrollBar()->maximum(), 0);
         QCOMPARE(alone.ours.horizontalScrollBar()->maximum(), alone.plain.horizontalScrollBar()->maximum());
 
-        Pair tabbed(LongLine(20000, 6).replace(100, 1, QChar(u'\t')));
+        Pair tabbed(LongLine(20000, 6).replace(100, 1, QChar(u'\t')), font);
         tabbed.SetCaret(15000);
         tabbed.Type(QStringLiteral("x"));
         QVERIFY(LaidOutByQt(tabbed.ours, 0));
