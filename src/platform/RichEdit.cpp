@@ -48,6 +48,7 @@ RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
             [this](int position, int, int added) { KeepLongLinesShaped(position, added); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { FollowCaretLine(); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CountLinesInPieces(); });
+    m_tripleClick.setSingleShot(true);
 }
 
 RichEditBox::~RichEditBox()
@@ -402,13 +403,11 @@ void RichEditBox::mousePressEvent(QMouseEvent* event)
         LineInPiecesAt(point).isValid()) {
         QTextCursor caret = textCursor();
         const int at = CursorAt(point).position();
-        const bool tripleClick =
-            m_sinceDoubleClick.isValid() &&
-            m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-            (point - m_doubleClickAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance();
+        const bool tripleClick = m_tripleClick.isActive() && (point - m_doubleClickAt).manhattanLength() <
+                                                                 QGuiApplication::styleHints()->startDragDistance();
         const bool inSelection = caret.hasSelection() && at >= caret.selectionStart() && at < caret.selectionEnd();
         if (tripleClick || !inSelection || shift) {
-            m_sinceDoubleClick.invalidate();
+            m_tripleClick.stop();
             caret.setPosition(at, shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
             if (tripleClick) { // the line and its line break, as Qt selects it
                 caret.movePosition(QTextCursor::StartOfBlock);
@@ -500,7 +499,7 @@ void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
         m_dragging = Dragging::Words;
         m_word = {caret.selectionStart(), caret.selectionEnd()};
         m_doubleClickAt = point;
-        m_sinceDoubleClick.start();
+        m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         event->accept();
         return;
     }

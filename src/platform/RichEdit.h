@@ -4,10 +4,10 @@
 #include "LongLineLayout.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -81,7 +81,9 @@ private:
     Dragging m_dragging = Dragging::None;
     std::pair<int, int> m_word; // the word a double click selected
     QPoint m_doubleClickAt;
-    QElapsedTimer m_sinceDoubleClick;
+    // Runs for the double-click interval after a double click, as Qt's own
+    // box times a triple click: by the event loop, not the wall clock.
+    QTimer m_tripleClick;
 
     bool m_steadyCaret = false;
 };
