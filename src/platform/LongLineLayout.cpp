@@ -305,7 +305,9 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     QTextDocument* doc = document();
     const int blockCount = doc->blockCount();
     QTextBlock block = doc->findBlock(from);
-    const bool oneLine = blockCount == m_blockCount && block.isValid() && doc->findBlock(from + charsAdded) == block;
+    // Text set whole reports its last line's end as added too, one past the last position.
+    const int end = std::min(from + charsAdded, doc->characterCount() - 1);
+    const bool oneLine = blockCount == m_blockCount && block.isValid() && doc->findBlock(end) == block;
     if (oneLine && IsLong(block)) {
         auto* pieces = dynamic_cast<LongLinePieces*>(block.userData());
         bool cut = pieces && pieces->Fits(*doc) &&
@@ -332,7 +334,7 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         // changed is cut again when next shown.
         const bool split = blockCount == m_blockCount + 1 && charsRemoved == 0 && charsAdded == 1;
         if (!split || !SplitPieces(from)) {
-            const QTextBlock last = doc->findBlock(from + charsAdded);
+            const QTextBlock last = doc->findBlock(end);
             for (QTextBlock b = block; b.isValid(); b = b.next()) {
                 auto* pieces = dynamic_cast<LongLinePieces*>(b.userData());
                 if (pieces && pieces->revision != b.revision())
@@ -410,8 +412,12 @@ bool LongLineLayout::SplitPieces(int at)
 
 QRectF LongLineLayout::blockBoundingRect(const QTextBlock& block) const
 {
-    if (!IsLong(block) || block.layout()->lineCount() > 0 || (m_needsQtLines && m_needsQtLines(block)))
+    if (!IsLong(block) || block.layout()->lineCount() > 0)
         return QPlainTextDocumentLayout::blockBoundingRect(block);
+    if (m_needsQtLines && m_needsQtLines(block)) {
+        m_qtLines.push_back(block.blockNumber());
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
     const LongLinePieces* pieces = Pieces(block);
     if (!pieces) {
         pieces = Build(block);
@@ -434,6 +440,9 @@ QSizeF LongLineLayout::documentSize() const
     const qreal margin = document()->documentMargin();
     for (const LongLinePieces* pieces : *m_registry)
         size.setWidth(std::max(size.width(), pieces->Width() + 2 * margin));
+    // Qt's box turns the width into an int for its scroll bar: a line wider
+    // than that (some 300 million characters) scrolls only that far.
+    size.setWidth(std::min(size.width(), qreal(INT_MAX)));
     return size;
 }
 
@@ -487,7 +496,27 @@ void LongLineLayout::UseQtLines(const QTextBlock& block)
         block.layout()->setFormats(ColoursIn(block, 0, block.length() - 1));
         document()->markContentsDirty(block.position(), block.length());
     }
+    m_qtLines.push_back(block.blockNumber());
     ensureBlockLayout(block);
+}
+
+bool LongLineLayout::DropQtLines()
+{
+    bool dropped = false;
+    std::vector<int> kept;
+    for (int number : m_qtLines) {
+        QTextBlock block = document()->findBlockByNumber(number);
+        if (!IsLong(block) || block.layout()->lineCount() == 0 || !Pieces(block))
+            continue;
+        if (!block.layout()->preeditAreaText().isEmpty()) {
+            kept.push_back(number);
+            continue;
+        }
+        block.clearLayout();
+        dropped = true;
+    }
+    m_qtLines = std::move(kept);
+    return dropped;
 }
 
 namespace {
@@ -513,6 +542,12 @@ qreal LongLineLayout::CursorX(const QTextBlock& block, int positionInBlock) cons
     auto& piece = pieces->pieces[pieces->PieceAt(positionInBlock)];
     const QTextLine line = ShapedLine(piece, block, *document(), paintDevice(), *this);
     return margin + piece.x + (line.isValid() ? line.cursorToX(positionInBlock - piece.start) : 0);
+}
+
+qreal LongLineLayout::LineHeight(const QTextBlock& block) const
+{
+    const LongLinePieces* pieces = Pieces(block);
+    return pieces ? pieces->height : 0;
 }
 
 int LongLineLayout::PositionAtX(const QTextBlock& block, qreal x) const

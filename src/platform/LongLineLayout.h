@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 class QPainter;
 class QTextBlock;
@@ -47,12 +48,19 @@ public:
     // Whether the line is in pieces now, drawn by DrawPieces rather than by Qt.
     bool InPieces(const QTextBlock& block) const;
     bool AnyInPieces() const { return !m_registry->empty(); }
-    // Has Qt lay the line out, until its next edit.
+    // Has Qt lay the line out, until its next edit or DropQtLines.
     void UseQtLines(const QTextBlock& block);
+    // Lines handed to Qt go back to their pieces, but for one with text being
+    // composed; true when any did. Qt keeps places in 26.6 fixed point, which
+    // ends about 33 million pixels out: past that, Qt's layout of a line is
+    // wrong, so it is kept only while Qt needs it.
+    bool DropQtLines();
     // The caret's x for a position in a line in pieces, from the line's left edge.
     qreal CursorX(const QTextBlock& block, int positionInBlock) const;
     // The caret place nearest to `x` (from the line's left edge) in a line in pieces.
     int PositionAtX(const QTextBlock& block, qreal x) const;
+    // The height of a line in pieces, as Qt's one line of it would have.
+    qreal LineHeight(const QTextBlock& block) const;
 
     struct Look {
         QList<QTextLayout::FormatRange> selections; // block positions
@@ -77,6 +85,7 @@ private:
     std::shared_ptr<Registry> m_registry;
     std::function<bool(const QTextBlock&)> m_needsQtLines;
     Colours m_colours;
+    mutable std::vector<int> m_qtLines; // numbers of the lines handed to Qt
     int m_blockCount = 1;
     mutable qreal m_reportedWidth = 0;
     mutable bool m_reportQueued = false;

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <tuple>
@@ -20,6 +22,13 @@ namespace {
 
 // The application's flash time while a box holds its caret steady.
 int t_flashTime = 0;
+
+// A place in a line in whole pixels, cut as a cast would; the scroll bar
+// reaches no further than an int does.
+int Pixels(qreal x)
+{
+    return static_cast<int>(std::clamp(x, qreal(INT_MIN), qreal(INT_MAX)));
+}
 
 } // namespace
 
@@ -39,6 +48,7 @@ RichEditBox::RichEditBox(QWidget* parent) : QPlainTextEdit(parent)
             [this](int position, int, int added) { KeepLongLinesShaped(position, added); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { FollowCaretLine(); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { CountLinesInPieces(); });
+    m_tripleClick.setSingleShot(true);
 }
 
 RichEditBox::~RichEditBox()
@@ -159,6 +169,14 @@ void RichEditBox::UseQtLinesNearCaret()
     viewport()->update();
 }
 
+// Once Qt is done with the lines it was handed, they are drawn from their
+// pieces again, and the view follows the caret by them.
+void RichEditBox::DropQtLines()
+{
+    if (Lines()->AnyInPieces() && Lines()->DropQtLines())
+        viewport()->update();
+}
+
 // Qt takes the caret on a line in pieces for one at the line's start when it
 // scrolls to it; this puts the view back where it was (`before`), or, when
 // the caret is out of view from there, centres it as Qt does.
@@ -174,7 +192,7 @@ void RichEditBox::KeepCaretInView(int before)
     QScrollBar* bar = horizontalScrollBar();
     const int width = viewport()->width();
     if (x < before || x + cursorWidth() > before + width)
-        bar->setValue(static_cast<int>(x) - width / 2);
+        bar->setValue(Pixels(x) - width / 2);
     else
         bar->setValue(before);
     viewport()->update();
@@ -186,10 +204,46 @@ QRect RichEditBox::CaretRect(const QTextCursor& cursor) const
     LongLineLayout* lines = Lines();
     if (!cursor.isNull() && lines->AnyInPieces() && lines->InPieces(cursor.block())) {
         const qreal x = lines->CursorX(cursor.block(), cursor.positionInBlock());
-        rect.moveLeft(qRound(x) - horizontalScrollBar()->value());
-        rect.setHeight(static_cast<int>(blockBoundingRect(cursor.block()).height()));
+        rect.moveLeft(Pixels(std::round(x)) - horizontalScrollBar()->value());
+        rect.setHeight(static_cast<int>(lines->LineHeight(cursor.block())));
     }
     return rect;
+}
+
+QVariant RichEditBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant RichEditBox::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
+    LongLineLayout* lines = Lines();
+    const QTextCursor caret = textCursor();
+    if (!lines->AnyInPieces())
+        return QPlainTextEdit::inputMethodQuery(query, argument);
+    auto rectAt = [&](int position) -> QVariant {
+        QTextCursor at(document());
+        at.setPosition(position);
+        if (!lines->InPieces(at.block()))
+            return QPlainTextEdit::inputMethodQuery(query, argument);
+        return QRectF(CaretRect(at));
+    };
+    switch (query) {
+    case Qt::ImCursorRectangle:
+        return rectAt(caret.position());
+    case Qt::ImAnchorRectangle:
+        return rectAt(caret.anchor());
+    case Qt::ImCursorPosition:
+        if (argument.canConvert<QPointF>() && !argument.toPointF().isNull()) {
+            const QPoint point = argument.toPointF().toPoint();
+            if (LineInPiecesAt(point).isValid())
+                return CursorAt(point).position() - caret.block().position();
+        }
+        break;
+    default:
+        break;
+    }
+    return QPlainTextEdit::inputMethodQuery(query, argument);
 }
 
 void RichEditBox::paintEvent(QPaintEvent* event)
@@ -268,7 +322,7 @@ bool RichEditBox::MoveVertically(bool up, bool select)
     else if (number >= bottom && bottom > top)
         bar->setValue(bar->value() + 1);
     caret.setPosition(to.position() + at, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    caret.setVerticalMovementX(static_cast<int>(x));
+    caret.setVerticalMovementX(Pixels(x));
     setTextCursor(caret);
     return true;
 }
@@ -291,6 +345,7 @@ void RichEditBox::keyPressEvent(QKeyEvent* event)
     if (std::any_of(std::begin(pages), std::end(pages), [event](auto key) { return event->matches(key); }))
         UseQtLinesNearCaret();
     QPlainTextEdit::keyPressEvent(event);
+    DropQtLines();
     KeepCaretInView(before);
 }
 
@@ -306,6 +361,7 @@ void RichEditBox::inputMethodEvent(QInputMethodEvent* event)
         viewport()->update();
         return;
     }
+    DropQtLines();
     KeepCaretInView(before);
 }
 
@@ -347,13 +403,11 @@ void RichEditBox::mousePressEvent(QMouseEvent* event)
         LineInPiecesAt(point).isValid()) {
         QTextCursor caret = textCursor();
         const int at = CursorAt(point).position();
-        const bool tripleClick =
-            m_sinceDoubleClick.isValid() &&
-            m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-            (point - m_doubleClickAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance();
+        const bool tripleClick = m_tripleClick.isActive() && (point - m_doubleClickAt).manhattanLength() <
+                                                                 QGuiApplication::styleHints()->startDragDistance();
         const bool inSelection = caret.hasSelection() && at >= caret.selectionStart() && at < caret.selectionEnd();
         if (tripleClick || !inSelection || shift) {
-            m_sinceDoubleClick.invalidate();
+            m_tripleClick.stop();
             caret.setPosition(at, shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
             if (tripleClick) { // the line and its line break, as Qt selects it
                 caret.movePosition(QTextCursor::StartOfBlock);
@@ -368,6 +422,7 @@ void RichEditBox::mousePressEvent(QMouseEvent* event)
     }
     UseQtLinesAt(point);
     QPlainTextEdit::mousePressEvent(event);
+    // Kept while the button is down: a drag from here asks Qt's lines.
 }
 
 // A double click or a drag sets the caret where the user looks: the view
@@ -431,6 +486,7 @@ void RichEditBox::mouseReleaseEvent(QMouseEvent* event)
                                QClipboard::Selection);
     }
     QPlainTextEdit::mouseReleaseEvent(event);
+    DropQtLines();
 }
 
 void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -443,12 +499,13 @@ void RichEditBox::mouseDoubleClickEvent(QMouseEvent* event)
         m_dragging = Dragging::Words;
         m_word = {caret.selectionStart(), caret.selectionEnd()};
         m_doubleClickAt = point;
-        m_sinceDoubleClick.start();
+        m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         event->accept();
         return;
     }
     UseQtLinesAt(point);
     QPlainTextEdit::mouseDoubleClickEvent(event);
+    DropQtLines();
 }
 
 void RichEditBox::dragMoveEvent(QDragMoveEvent* event)
@@ -462,6 +519,7 @@ void RichEditBox::dropEvent(QDropEvent* event)
     UseQtLinesAt(event->position().toPoint());
     const int before = horizontalScrollBar()->value();
     QPlainTextEdit::dropEvent(event);
+    DropQtLines();
     KeepCaretInView(before);
 }
 
@@ -503,6 +561,7 @@ void RichEditBox::doSetTextCursor(const QTextCursor& cursor)
 {
     const int before = horizontalScrollBar()->value();
     QPlainTextEdit::doSetTextCursor(cursor);
+    DropQtLines();
     KeepCaretInView(before);
 }
 

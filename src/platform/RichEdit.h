@@ -4,10 +4,10 @@
 #include "LongLineLayout.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -40,6 +40,11 @@ public:
 
     LongLineLayout* Lines() const;
 
+    // Where an input method puts its window and what lies under a point,
+    // from the pieces on a line laid out in pieces.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
+
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -65,6 +70,7 @@ private:
     void SelectTo(const QPoint& point);
     void SetCaretByMouse(const QTextCursor& caret);
     void UseQtLinesNearCaret();
+    void DropQtLines();
     bool MoveVertically(bool up, bool select);
     void KeepCaretInView(int before);
     void CountLinesInPieces();
@@ -75,7 +81,9 @@ private:
     Dragging m_dragging = Dragging::None;
     std::pair<int, int> m_word; // the word a double click selected
     QPoint m_doubleClickAt;
-    QElapsedTimer m_sinceDoubleClick;
+    // Runs for the double-click interval after a double click, as Qt's own
+    // box times a triple click: by the event loop, not the wall clock.
+    QTimer m_tripleClick;
 
     bool m_steadyCaret = false;
 };

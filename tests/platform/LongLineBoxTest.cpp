@@ -41,14 +41,28 @@ QString LongLine(int length, unsigned seed)
     return text;
 }
 
+// A rectangle of the view moved to where the line starts, so that boxes
+// scrolled sideways differently compare.
+QRect InTheText(const QPlainTextEdit& box, const QRect& rect)
+{
+    return rect.translated(box.horizontalScrollBar()->value(), 0);
+}
+
+// The fixed system font and the proportional one the dialog's boxes use.
+void Fonts()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("fixed") << QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QTest::newRow("proportional") << QApplication::font();
+}
+
 // Our box and Qt's plain box side by side, given the same text and keys.
 struct Pair {
     RichEditBox ours;
     QPlainTextEdit plain;
 
-    explicit Pair(const QString& text)
+    Pair(const QString& text, const QFont& font)
     {
-        const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         for (QPlainTextEdit* box : Boxes()) {
             box->setLineWrapMode(QPlainTextEdit::NoWrap);
             box->setFont(font);
@@ -142,6 +156,21 @@ struct Pair {
         const bool oursInView = ours.viewport()->rect().contains(ours.CaretRect(ours.textCursor()).center());
         const bool plainInView = plain.viewport()->rect().contains(plain.cursorRect().center());
         check(oursInView == plainInView, QStringLiteral("the caret is in view in one box only"));
+        // What an input method is told, from where the text starts.
+        for (const auto query : {Qt::ImCursorRectangle, Qt::ImAnchorRectangle}) {
+            const QRect mine = InTheText(ours, ours.inputMethodQuery(query).toRect());
+            const QRect theirs = InTheText(plain, plain.inputMethodQuery(query).toRect());
+            check(mine == theirs, QStringLiteral("input method %1: %2,%3 %4x%5 against %6,%7 %8x%9")
+                                      .arg(query)
+                                      .arg(mine.x())
+                                      .arg(mine.y())
+                                      .arg(mine.width())
+                                      .arg(mine.height())
+                                      .arg(theirs.x())
+                                      .arg(theirs.y())
+                                      .arg(theirs.width())
+                                      .arg(theirs.height()));
+        }
         return same;
     }
 };
@@ -161,9 +190,11 @@ private slots:
 
     // Every caret place agrees with Qt's layout of the whole line, also
     // after edits at and across the pieces' ends.
+    void placesAgreeWithQtsLayoutAfterEdits_data() { Fonts(); }
     void placesAgreeWithQtsLayoutAfterEdits()
     {
-        Pair pair(LongLine(40000, 1));
+        QFETCH(QFont, font);
+        Pair pair(LongLine(40000, 1), font);
         const QTextBlock block = pair.ours.document()->firstBlock();
         QVERIFY(!LaidOutByQt(pair.ours, 0));
         // Before any edit, exactly where Qt puts it.
@@ -232,10 +263,12 @@ private slots:
 
     // What the user sees is what Qt's box shows: text, colours, selection
     // and caret, at the start, across pieces and at the end of the line.
+    void looksLikeQtsBox_data() { Fonts(); }
     void looksLikeQtsBox()
     {
         const QString line = LongLine(30000, 2);
-        Pair pair(QStringLiteral("short line\n") + line + QStringLiteral("\nafter"));
+        QFETCH(QFont, font);
+        Pair pair(QStringLiteral("short line\n") + line + QStringLiteral("\nafter"), font);
         QTextCharFormat look;
         look.setBackground(QColor(200, 230, 255));
         look.setForeground(QColor(150, 0, 0));
@@ -251,11 +284,16 @@ private slots:
         const int lineStart = pair.ours.document()->findBlockByNumber(1).position();
         // Some 200,000 pixels out, Qt's drawing of the whole line puts glyphs
         // and selection edges up to a pixel from ours; caret places still agree.
-        for (int column : {0, 1000, 14000}) {
+        // In a proportional font that starts at 32,768 pixels, where Qt
+        // draws a line cut by colour ranges unlike the same line without them.
+        const std::vector<int> columns =
+            QFontInfo(font).fixedPitch() ? std::vector<int>{0, 1000, 14000} : std::vector<int>{0, 1000, 4000};
+        for (int column : columns) {
             pair.SetCaret(lineStart + column + 3, lineStart + column - std::min(column, 25));
             for (int x : {pair.plain.horizontalScrollBar()->value(), 0}) {
                 pair.ScrollTo(x);
-                QCOMPARE(pair.Look(pair.ours), pair.Look(pair.plain));
+                QVERIFY2(pair.Look(pair.ours) == pair.Look(pair.plain),
+                         qPrintable(QStringLiteral("column %1, scrolled to %2").arg(column).arg(x)));
             }
             QVERIFY(!LaidOutByQt(pair.ours, 1));
         }
@@ -263,6 +301,7 @@ private slots:
 
     // Keys that move the caret far and back, and clicks, do what they do in
     // Qt's box; the caret ends in view and nothing breaks.
+    void keysAndClicksDoWhatTheyDoInQtsBox_data() { Fonts(); }
     void keysAndClicksDoWhatTheyDoInQtsBox()
     {
         QString text;
@@ -270,7 +309,8 @@ private slots:
             text += QStringLiteral("line %1\n").arg(i);
         text += LongLine(50000, 4);
         text += QStringLiteral("\nbelow");
-        Pair pair(text);
+        QFETCH(QFont, font);
+        Pair pair(text, font);
         pair.SetCaret(3);
         struct Step {
             Qt::Key key;
@@ -378,15 +418,82 @@ private slots:
         QVERIFY(!LaidOutByQt(pair.ours, 60));
     }
 
+    // Qt keeps places in 26.6 fixed point, which ends about 33 million pixels
+    // out; a line is drawn and scrolled whole past that. The text repeats every
+    // 8 characters and is cut into pieces of 1024, each a whole number of
+    // pixels wide (a multiple of 1/64 times 128): the view one or more pieces
+    // further on looks the same, there as near the start. The text is set
+    // into a box already shown, as the dialog sets it.
+    void drawsAndScrollsPastQtsFixedPoint()
+    {
+        RichEditBox box;
+        QFont font = QApplication::font();
+        font.setPixelSize(150);
+        box.setFont(font);
+        box.setLineWrapMode(QPlainTextEdit::NoWrap);
+        box.resize(700, 260);
+        box.show();
+        QString text;
+        for (int i = 0; i < 80000; ++i)
+            text += QStringLiteral("lorem,i ");
+        box.setPlainText(text);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const QTextBlock line = box.document()->firstBlock();
+        QVERIFY2(!LaidOutByQt(box, 0), "Qt laid the line out");
+        LongLineLayout& lines = *box.Lines();
+        const qreal piece = lines.CursorX(line, 1024) - lines.CursorX(line, 0);
+        QCOMPARE(piece, std::round(piece));
+        const qreal width = lines.CursorX(line, text.size()) - lines.CursorX(line, 0);
+        QVERIFY2(width > 40e6, qPrintable(QString::number(width)));
+
+        // The scroll bar reaches the end, and the caret there shows in view.
+        QScrollBar* bar = box.horizontalScrollBar();
+        QCOMPARE(bar->maximum(),
+                 static_cast<int>(width + 2 * box.document()->documentMargin()) - box.viewport()->width());
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        box.setTextCursor(end);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(box.viewport()->rect().contains(box.CaretRect(end).center()));
+
+        QTextCursor start(box.document());
+        box.setTextCursor(start);
+        box.clearFocus();
+        auto look = [&](int x) {
+            bar->setValue(x);
+            box.viewport()->repaint();
+            return box.viewport()->grab().toImage();
+        };
+        const int near = static_cast<int>(3 * piece) + 17;
+        const QImage nearLook = look(near);
+        const int pieces = static_cast<int>((bar->maximum() - near) / piece) - 1;
+        for (int further : {pieces / 2, pieces * 4 / 5, pieces}) {
+            const int x = near + static_cast<int>(further * piece);
+            QVERIFY2(look(x) == nearLook, qPrintable(QStringLiteral("at %1 pixels").arg(x)));
+        }
+
+        // A page down hands the line to Qt while it moves the caret; the
+        // line is drawn from the pieces again after it.
+        box.setFocus();
+        QTest::keyClick(&box, Qt::Key_PageDown);
+        QVERIFY2(!LaidOutByQt(box, 0), "the line stayed with Qt's layout");
+        box.clearFocus();
+        const int far = near + static_cast<int>(pieces * piece);
+        QVERIFY(look(far) == nearLook);
+    }
+
     // Alone in its box, a long line leaves nothing to scroll vertically; a
     // line with a tab stays with Qt's layout, whose tab stops it needs.
+    void theBoxAroundALongLineFitsIt_data() { Fonts(); }
     void theBoxAroundALongLineFitsIt()
     {
-        Pair alone(LongLine(20000, 5));
+        QFETCH(QFont, font);
+        Pair alone(LongLine(20000, 5), font);
         QCOMPARE(alone.ours.verticalScrollBar()->maximum(), 0);
         QCOMPARE(alone.ours.horizontalScrollBar()->maximum(), alone.plain.horizontalScrollBar()->maximum());
 
-        Pair tabbed(LongLine(20000, 6).replace(100, 1, QChar(u'\t')));
+        Pair tabbed(LongLine(20000, 6).replace(100, 1, QChar(u'\t')), font);
         tabbed.SetCaret(15000);
         tabbed.Type(QStringLiteral("x"));
         QVERIFY(LaidOutByQt(tabbed.ours, 0));
