@@ -1,6 +1,7 @@
 // glyphwick-cli as a whole process against a plain program that runs the
 // same loop and prints the same JSON. Prints figures and ratios; never fails.
 #include "../BenchSubject.h"
+#include "../Median.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,13 +60,6 @@ Sample Spawn(const std::vector<std::string>& argv, const std::string& outPath)
     return s;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -91,7 +85,7 @@ void Report(const std::vector<Side>& sides, std::size_t reference)
         std::vector<double> v;
         for (const Sample& s : side.samples)
             v.push_back(s.*field);
-        return Median(v);
+        return bench::Median(v);
     };
     std::printf("%-34s %10s %10s %10s %8s %8s\n", "median of each side", "wall ms", "cpu ms", "peak MiB", "x wall",
                 "x peak");
@@ -164,7 +158,7 @@ int main(int argc, char** argv)
             std::vector<double> v;
             for (const Sample& s : side.samples)
                 v.push_back(s.wallMs);
-            return Median(v);
+            return bench::Median(v);
         };
         double sum = wall(compare[0]) + wall(compare[1]);
         std::printf("\n--compare: %.1f ms against the two engines' own %.1f ms together: %.2f x (goal at most 1.20)\n",

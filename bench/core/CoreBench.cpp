@@ -2,6 +2,7 @@
 // Evaluate against bare std::wregex search loops, Replace against a bare
 // std::regex_replace. Prints figures and ratios; never fails.
 #include "../BenchSubject.h"
+#include "../Median.h"
 #include "eval/Evaluation.h"
 #include "eval/Replacement.h"
 
@@ -52,13 +53,6 @@ std::size_t IteratorLoop(const std::wstring& subject, const std::wregex& express
 double Milliseconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 template <class F> double Time(F&& f)
@@ -188,8 +182,8 @@ int main(int argc, char** argv)
     std::printf("%-10s %7s  %9s  %9s  %9s  %9s  %8s  %8s  %8s\n", "pattern", "matches", "loop ms", "iter ms",
                 "guard ms", "Eval ms", "guarded", "/loop", "/iter");
     for (const SearchRow& row : rows) {
-        const double bare = Median(row.bare), iterator = Median(row.iterator), guarded = Median(row.guarded),
-                     evaluate = Median(row.evaluate);
+        const double bare = bench::Median(row.bare), iterator = bench::Median(row.iterator),
+                     guarded = bench::Median(row.guarded), evaluate = bench::Median(row.evaluate);
         std::printf("%-10s %7zu  %9.1f  %9.1f  %9.1f  %9.1f  %7.3fx  %7.3fx  %7.3fx  /loop<=1.10 %s, /iter<=1.15 %s, "
                     "/iter<=1.10 %s\n",
                     row.pattern, row.matches, bare, iterator, guarded, evaluate, guarded / bare, evaluate / bare,
@@ -202,7 +196,7 @@ int main(int argc, char** argv)
     std::printf("Replace (iterator rule, UTF-16 in and out) against a bare std::regex_replace on std::wstring\n");
     std::printf("%-10s %-6s  %12s  %12s  %8s\n", "pattern", "format", "bare ms", "Replace ms", "ratio");
     for (const ReplaceRow& row : replaceRows) {
-        const double bare = Median(row.bare), replace = Median(row.replace);
+        const double bare = bench::Median(row.bare), replace = bench::Median(row.replace);
         std::printf("%-10s %-6s  %12.1f  %12.1f  %7.3fx  %s (<= 1.20x)\n", row.pattern, row.format, bare, replace,
                     replace / bare, Verdict(replace / bare, 1.20));
     }

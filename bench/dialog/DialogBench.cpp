@@ -1,6 +1,7 @@
 // Times the real dialog, offscreen, against the core evaluation and a plain
 // Qt text box, side by side in one run. Prints figures and ratios; it never
 // fails on a slow machine.
+#include "../Median.h"
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "platform/Controls.h"
@@ -40,12 +41,6 @@ double Millis(const std::function<void()>& work)
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Ordinary text lines of words, three in five ending in a digit.
@@ -298,9 +293,9 @@ int main(int argc, char** argv)
         }
         std::printf("subject %lld characters, %d matches of %s\n", static_cast<long long>(big.size()), matches,
                     qPrintable(kPattern));
-        std::printf("1. core evaluation          %8.1f ms\n", Median(core));
-        std::printf("   Search click to shown    %8.1f ms   ratio %.2f (goal <= 3)\n", Median(dialog),
-                    Median(dialog) / Median(core));
+        std::printf("1. core evaluation          %8.1f ms\n", bench::Median(core));
+        std::printf("   Search click to shown    %8.1f ms   ratio %.2f (goal <= 3)\n", bench::Median(dialog),
+                    bench::Median(dialog) / bench::Median(core));
 
         // 2. One ">>" step at many matches against one at few.
         std::vector<double> stepBig, stepSmall;
@@ -312,9 +307,9 @@ int main(int argc, char** argv)
         few.Click("IDC_SEARCH");
         for (int i = 0; i < rounds; ++i)
             stepSmall.push_back(Millis([&] { few.Click("IDC_MATCH_NEXT"); }));
-        std::printf("2. step at %6d matches    %8.2f ms\n", matches, Median(stepBig));
+        std::printf("2. step at %6d matches    %8.2f ms\n", matches, bench::Median(stepBig));
         std::printf("   step at %6d matches    %8.2f ms   ratio %.2f (goal <= 2)\n", few.dialog.Store().MatchCount(),
-                    Median(stepSmall), Median(stepBig) / Median(stepSmall));
+                    bench::Median(stepSmall), bench::Median(stepBig) / bench::Median(stepSmall));
 
         // 3. A keystroke in the big subject with no result held, against a plain box.
         d.subject->setPlainText(big);
@@ -327,9 +322,9 @@ int main(int argc, char** argv)
             inDialog.push_back(KeystrokeMillis(*d.subject, d.dialog));
             inPlain.push_back(KeystrokeMillis(plain, plain));
         }
-        std::printf("3. keystroke in plain box   %8.3f ms\n", Median(inPlain));
-        std::printf("   keystroke in the dialog  %8.3f ms   ratio %.2f (goal <= 1.5)\n", Median(inDialog),
-                    Median(inDialog) / Median(inPlain));
+        std::printf("3. keystroke in plain box   %8.3f ms\n", bench::Median(inPlain));
+        std::printf("   keystroke in the dialog  %8.3f ms   ratio %.2f (goal <= 1.5)\n", bench::Median(inDialog),
+                    bench::Median(inDialog) / bench::Median(inPlain));
 
         // 4. How soon Cancel takes effect on a run that would take minutes.
         std::vector<double> engineStop, dialogBack;
@@ -372,9 +367,9 @@ int main(int argc, char** argv)
             Settle(d.dialog);
         }
         std::printf("4. Cancel to engine stopped %8.3f ms   (core, cancelled from another thread)\n",
-                    Median(engineStop));
-        std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n", Median(dialogBack),
-                    rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
+                    bench::Median(engineStop));
+        std::printf("   Cancel click to dialog   %8.3f ms   (goal <= 100; worst of %d: %.3f ms)\n",
+                    bench::Median(dialogBack), rounds, *std::max_element(dialogBack.begin(), dialogBack.end()));
     }
 
     // 5. At 1, 4 and 16 MiB: the Search click to everything shown against the
@@ -388,7 +383,7 @@ int main(int argc, char** argv)
     std::vector<double> stepHundred;
     for (int i = 0; i < 9; ++i)
         stepHundred.push_back(Millis([&] { hundred.Click(i % 2 ? "IDC_MATCH_PREV" : "IDC_MATCH_NEXT"); }));
-    std::printf("5. step at %d matches: %.2f ms\n", hundred.dialog.Store().MatchCount(), Median(stepHundred));
+    std::printf("5. step at %d matches: %.2f ms\n", hundred.dialog.Store().MatchCount(), bench::Median(stepHundred));
 
     struct SizeFigures {
         double core = 0, shown = 0, memoryPerMatch = 0, processPerMatch = 0;
@@ -473,24 +468,25 @@ int main(int argc, char** argv)
                 Settle(plainBox);
             }));
         }
-        SizeFigures f{Median(core16), Median(total), Median(perMatch), Median(processPerMatch), found};
+        SizeFigures f{bench::Median(core16), bench::Median(total), bench::Median(perMatch),
+                      bench::Median(processPerMatch), found};
         sizes.push_back(f);
         std::printf("   %2d MiB, %7d matches: core %8.1f ms, click to shown %8.1f ms (ratio %.2f, goal <= 1.3 at 16)\n",
                     mebibytes, found, f.core, f.shown, f.shown / f.core);
         std::printf("      longest unanswered %7.1f ms, longest without the progress window %7.1f ms (goal <= 400)\n",
-                    Median(unanswered), Median(uncovered));
+                    bench::Median(unanswered), bench::Median(uncovered));
         std::printf("      step %6.2f ms (%.2fx the step at 100), jump %6.2f ms (%.2fx; goal <= 2 at 16)\n",
-                    Median(steps), Median(steps) / Median(stepHundred), Median(jumps),
-                    Median(jumps) / Median(stepHundred));
-        std::printf("      the same view move in a plain box %6.2f ms\n", Median(plainJumps));
+                    bench::Median(steps), bench::Median(steps) / bench::Median(stepHundred), bench::Median(jumps),
+                    bench::Median(jumps) / bench::Median(stepHundred));
+        std::printf("      the same view move in a plain box %6.2f ms\n", bench::Median(plainJumps));
         std::printf("      Go to Match %6.2f ms (%.2fx), click on a match %6.2f ms (%.2fx; goal <= 2 at 100,000)\n",
-                    Median(goTos), Median(goTos) / Median(stepHundred), Median(clicks),
-                    Median(clicks) / Median(stepHundred));
-        std::printf("      a click in a plain box %6.2f ms\n", Median(plainClicks));
+                    bench::Median(goTos), bench::Median(goTos) / bench::Median(stepHundred), bench::Median(clicks),
+                    bench::Median(clicks) / bench::Median(stepHundred));
+        std::printf("      a click in a plain box %6.2f ms\n", bench::Median(plainClicks));
         std::printf(
             "      first keystroke after the result %7.2f ms, plain box %7.2f ms (difference %.2f; goal <= 50)\n",
-            Median(keysDialog), Median(keysPlain), Median(keysDialog) - Median(keysPlain));
-        std::printf("      the next keystroke in the dialog %7.2f ms\n", Median(keysAgain));
+            bench::Median(keysDialog), bench::Median(keysPlain), bench::Median(keysDialog) - bench::Median(keysPlain));
+        std::printf("      the next keystroke in the dialog %7.2f ms\n", bench::Median(keysAgain));
         std::printf("      peak memory per match: window %.0f bytes (goal <= 250), whole process %.0f bytes\n",
                     f.memoryPerMatch, f.processPerMatch);
     }
@@ -526,7 +522,7 @@ int main(int argc, char** argv)
         std::printf("6. paste 16 MiB over everything %8.1f ms (a one-character paste %.1f ms)\n", big16, shortText);
         std::printf("   a 1,000,000-character line: paste %.1f ms (%.1f ms CPU), idle 3 s %.1f ms CPU (goal: none "
                     "measurable), keystroke %.1f ms (goal <= 50)\n",
-                    pasted, pasteCpu, idleCpu, Median(keys));
+                    pasted, pasteCpu, idleCpu, bench::Median(keys));
         // The same line with a result: Search, steps, the keystroke that
         // discards it, and a click in the line with the keystroke after it.
         lone.pattern->setPlainText(kPattern);
@@ -548,7 +544,7 @@ int main(int argc, char** argv)
         const double again = KeystrokeMillis(*lone.subject, lone.dialog);
         std::printf("   with %d matches in it: Search %.1f ms, step %.2f ms; a click in the line %.1f ms, a step after "
                     "it %.2f ms; the keystroke that discards the result %.1f ms, the next %.1f ms\n",
-                    lineMatches, searched, Median(steps), click, Median(stepsAfterClick), discard, again);
+                    lineMatches, searched, bench::Median(steps), click, bench::Median(stepsAfterClick), discard, again);
         // A short line above it: Enter splits the long line, then up and down between the two.
         QTest::keyClick(lone.subject, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClicks(lone.subject, QStringLiteral("above"));
@@ -565,7 +561,7 @@ int main(int argc, char** argv)
                 Settle(lone.dialog);
             }));
         std::printf("   Enter in it %.1f ms; up or down between it and a short line %.2f ms\n", enter,
-                    Median(vertical));
+                    bench::Median(vertical));
     }
     if (sizes.size() == 3)
         std::printf("   growth 1 -> 16 MiB: matches x%.1f, core x%.1f, click to shown x%.1f, memory per match x%.2f\n",

@@ -2,18 +2,18 @@
 
 #include "CliOptions.h"
 #include "Compare.h"
-#include "Json.h"
 #include "Listing.h"
 #include "Output.h"
-#include "Utf8.h"
+#include "ResultJson.h"
 #include "engine/EngineProgram.h"
-#include "engine/EngineReport.h"
-#include "engine/JsonReader.h"
 #include "eval/Cancellation.h"
 #include "eval/CppProgram.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
+#include "protocol/EngineReport.h"
+#include "protocol/Request.h"
+#include "text/Utf8.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -142,6 +143,11 @@ std::u16string ToCrLf(std::u16string_view text)
 
 namespace {
 
+constexpr std::chrono::nanoseconds kForever = std::chrono::hours(24 * 365 * 100);
+// How long the engine program may take beyond the timeout it was given
+// before it counts as hung: its own deadline ends it well within this.
+constexpr std::chrono::nanoseconds kEngineGrace = std::chrono::seconds(2);
+
 // What the tool is doing, for the message when memory runs out.
 struct Stage {
     std::string_view doing = "reading the arguments";
@@ -176,6 +182,7 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
         replacement->outcome != EvaluationOutcome::Completed) {
         problem.outcome = replacement->outcome;
         problem.errorCode = replacement->errorCode;
+        problem.outOfMemory = replacement->outOfMemory;
     }
     if (problem.outcome != EvaluationOutcome::Completed) {
         err += std::string(kProgram) + ProblemNote(options, request, problem);
@@ -220,6 +227,8 @@ public:
                     const EvaluationRequest& request)
     {
         auto start = std::chrono::steady_clock::now();
+        // A century is for ever here; a longer wait overflows libc++'s clock arithmetic and ends at once.
+        timeout = std::min<std::chrono::nanoseconds>(timeout, kForever);
         m_thread = std::thread([this, timeout, start, &out, &options, &request] {
             std::unique_lock lock(m_mutex);
             if (m_wake.wait_for(lock, timeout, [this] { return m_done; }) || m_claimed.exchange(true))
@@ -294,6 +303,7 @@ std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRe
                 run.result.outcome = run.replacement->outcome;
                 run.result.errorCode = run.replacement->errorCode;
                 run.result.matchPaneText = run.replacement->message;
+                run.result.outOfMemory = run.replacement->outOfMemory;
             }
         }
         if (processDeadline && !processDeadline->Claim())
@@ -315,40 +325,17 @@ int RunOtherEngine(const std::vector<std::string>& args, std::string& err)
     return kExitTrouble;
 }
 
-// The texts of a request: {"arguments":[...],"pattern":"...","subject":"..."}.
-struct Request {
-    std::vector<std::string> args;
-    std::u16string pattern, subject;
-};
-
-std::optional<Request> ReadRequest(std::string& err)
+std::optional<EngineRequest> ReadRequest(std::string& err)
 {
     std::string bytes;
     if (!ReadAll(STDIN_FILENO, bytes)) {
         err += std::string(kProgram) + "cannot read the request from standard input: " + std::strerror(errno) + "\n";
         return std::nullopt;
     }
-    JsonParse parsed = ParseJson(bytes);
-    std::string problem = parsed.error;
-    Request request;
-    if (parsed.value) {
-        const JsonValue* args = parsed.value->Find(u"arguments");
-        const JsonValue* pattern = parsed.value->Find(u"pattern");
-        const JsonValue* subject = parsed.value->Find(u"subject");
-        if (!args || args->kind != JsonValue::Kind::Array || !pattern || pattern->kind != JsonValue::Kind::String ||
-            !subject || subject->kind != JsonValue::Kind::String)
-            problem = "it needs \"arguments\" (an array), \"pattern\" and \"subject\" (strings)";
-        else {
-            for (const JsonValue& arg : args->items)
-                request.args.push_back(EncodeUtf8(arg.string));
-            request.pattern = pattern->string;
-            request.subject = subject->string;
-        }
-    }
-    if (!problem.empty()) {
+    std::string problem;
+    std::optional<EngineRequest> request = ReadRequestJson(bytes, problem);
+    if (!request)
         err += std::string(kProgram) + "invalid request on standard input: " + problem + "\n";
-        return std::nullopt;
-    }
     return request;
 }
 
@@ -391,7 +378,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     std::optional<std::u16string> pattern, subject;
     if (parsed.options.request) {
         stage.doing = "reading the request";
-        std::optional<Request> request = ReadRequest(err);
+        std::optional<EngineRequest> request = ReadRequest(err);
         if (!request)
             return kExitTrouble;
         ParsedArguments inner = ParseArguments(request->args);
@@ -445,9 +432,12 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
             return kExitTrouble;
         }
         // The other library starts first and runs alongside this one.
-        std::vector<std::string> otherArgs = EvaluationArguments(options);
-        otherArgs.push_back("--json"); // whatever this side prints, the comparison reads JSON
+        // Whatever this side prints, the comparison reads JSON.
+        std::vector<std::string> otherArgs = EngineArguments(request);
+        if (options.timeout)
+            otherArgs.push_back(TimeoutArgument(*options.timeout));
         ChildProcess other;
+        const auto otherStart = std::chrono::steady_clock::now();
         if (!other.Start(program, {"--request"}, RequestJson(otherArgs, request.pattern, request.subject))) {
             err += std::string(kProgram) + "cannot start " + program + ": " + std::strerror(other.Wait().spawnError) +
                    "\n";
@@ -467,7 +457,13 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
         stage.doing = "writing the output";
         Comparison comparison(out, options, run->result, *run->store, run->seconds);
         stage.doing = "comparing";
-        ProcessRun otherRun = other.Wait();
+        // Its own --timeout ends it; one that does not end (or never reads its request) is ended here.
+        std::function<bool()> hung;
+        if (options.timeout)
+            hung = [deadline = otherStart + std::min(*options.timeout, kForever) + kEngineGrace] {
+                return std::chrono::steady_clock::now() > deadline;
+            };
+        ProcessRun otherRun = other.Wait(hung);
         stage.doing = "writing the output";
         return comparison.Finish(err, request, otherRun);
     }

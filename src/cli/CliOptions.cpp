@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "eval/RegexTables.h"
+#include "protocol/Request.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -275,7 +276,8 @@ std::string HelpText()
            "  --first-only           replace the first match only (format_first_only)\n"
            "  --emit-cpp             print a C++17 program that runs the same regular\n"
            "                         expression over the same subject and prints what\n"
-           "                         this tool would list, instead of running it\n"
+           "                         this tool would list, instead of running it; it\n"
+           "                         names the build of the library the result is from\n"
            "  --crlf                 turn each LF without a CR before it into CR LF in\n"
            "                         both texts, as the dialog's boxes give them\n"
            "  --json                 print one JSON object instead of the listing\n"
@@ -285,10 +287,13 @@ std::string HelpText()
            "  --engine LIBRARY       run on libstdc++ (default) or libc++, the standard\n"
            "                         library of clang on macOS, Android and elsewhere;\n"
            "                         libc++ runs in glyphwick-engine-libc++, a program\n"
-           "                         installed beside this one\n"
+           "                         installed beside this one (or in the install\n"
+           "                         folder; never taken from the current folder or PATH)\n"
            "  --compare              run on both libraries at once and show both results\n"
            "                         side by side with their differences; exit status\n"
-           "                         0 when identical, 1 when they differ, 2 on trouble\n"
+           "                         0 when identical, 1 when they differ, 2 on trouble;\n"
+           "                         with --timeout, a libc++ side still running 2\n"
+           "                         seconds after it is stopped, and that is trouble\n"
            "  --request              read the arguments and both texts as one JSON object\n"
            "                         from standard input: {\"arguments\":[...],\n"
            "                         \"pattern\":\"...\",\"subject\":\"...\"} (for programs)\n"
@@ -303,26 +308,4 @@ std::string HelpText()
            "     (a run stopped by --timeout included), a usage error, a file that\n"
            "     cannot be read, text that is not UTF-8\n"
            "     (each also gets one line on standard error)\n";
-}
-
-std::vector<std::string> EvaluationArguments(const CliOptions& options)
-{
-    std::vector<std::string> args{"--grammar",
-                                  std::string(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name)};
-    for (auto [set, name] : {std::pair{options.ignoreCase, "--icase"},
-                             {options.ignoreWhitespace, "--ignore-whitespace"},
-                             {options.exactMode, "--exact"},
-                             {options.json, "--json"}})
-        if (set)
-            args.push_back(name);
-    if (options.freshStart)
-        args.insert(args.end(), {"--rule", kRuleNames[1]});
-    if (options.timeout) {
-        // Exact nanoseconds, so that the other side stops at the same moment.
-        auto count = options.timeout->count();
-        std::string fraction = std::to_string(count % 1000000000);
-        args.push_back("--timeout=" + std::to_string(count / 1000000000) + "." + std::string(9 - fraction.size(), '0') +
-                       fraction);
-    }
-    return args;
 }

@@ -44,10 +44,4 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 std::string HelpText();
 
-// The options that shape an evaluation, as arguments for the engine program:
-// every option that changes what Evaluate is asked belongs here. The texts
-// travel in the request itself, already converted by --crlf.
-std::vector<std::string> EvaluationArguments(const CliOptions& options);
-
 inline constexpr const char* kEngineNames[] = {"libstdc++", "libc++"};
-inline constexpr const char* kRuleNames[] = {"iterator", "fresh-start"};

@@ -2,13 +2,13 @@
 
 #include "CliApp.h"
 #include "CliOptions.h"
-#include "Json.h"
 #include "Listing.h"
 #include "Output.h"
+#include "ResultJson.h"
 #include "engine/EngineProgram.h"
-#include "engine/EngineReport.h"
-#include "engine/JsonReader.h"
 #include "eval/Evaluation.h"
+#include "protocol/EngineReport.h"
+#include "protocol/Json.h"
 
 #include <algorithm>
 
@@ -29,6 +29,8 @@ std::string FirstLine(const std::string& text)
 std::string Trouble(const ProcessRun& other, const std::optional<EngineReport>& report, const std::string& error)
 {
     std::string program = kEngineProgramName;
+    if (other.killed)
+        return program + " did not end within the --timeout and was stopped";
     if (other.signal != 0)
         return program + " ended with signal " + std::to_string(other.signal);
     if (other.exitStatus < 0 || other.exitStatus > 2)
@@ -78,19 +80,6 @@ void WriteSideBySide(OutputStream& out, const std::string& leftName, const std::
 }
 
 } // namespace
-
-std::string RequestJson(const std::vector<std::string>& args, std::u16string_view pattern, std::u16string_view subject)
-{
-    JsonWriter w;
-    w.BeginObject().Key(u"arguments").BeginArray();
-    for (const std::string& arg : args)
-        w.String(arg); // ASCII: option names and values this tool wrote itself
-    w.EndArray();
-    w.Key(u"pattern").String(pattern);
-    w.Key(u"subject").String(subject);
-    w.EndObject();
-    return w.Text();
-}
 
 std::string MissingEngineNote(const std::string& program)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineReport.h"
+#include "protocol/EngineReport.h"
 
 #include <string>
 #include <vector>
@@ -11,9 +11,6 @@ struct EvaluationRequest;
 struct EvaluationResult;
 struct MatchResultStore;
 struct ProcessRun;
-
-// The request the engine program reads with --request.
-std::string RequestJson(const std::vector<std::string>& args, std::u16string_view pattern, std::u16string_view subject);
 
 std::string MissingEngineNote(const std::string& program);
 

@@ -1,11 +1,11 @@
 #include "Listing.h"
 
 #include "Output.h"
-#include "Utf8.h"
 #include "eval/Evaluation.h"
+#include "protocol/Escape.h"
+#include "text/Utf8.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -28,54 +28,6 @@ void AppendSpan(std::string& out, const StoredSpan& span)
 }
 
 } // namespace
-
-void AppendVisibleText(std::string& out, std::u16string_view text)
-{
-    out += '"';
-    ForEachCodePoint(text, [&](char32_t c, bool loneSurrogate) {
-        if (c >= 0x20 && c < 0x7F && c != U'"' && c != U'\\') {
-            out.push_back(static_cast<char>(c));
-            return;
-        }
-        switch (c) {
-        case U'"':
-            out += "\\\"";
-            return;
-        case U'\\':
-            out += "\\\\";
-            return;
-        case U'\n':
-            out += "\\n";
-            return;
-        case U'\r':
-            out += "\\r";
-            return;
-        case U'\t':
-            out += "\\t";
-            return;
-        default:
-            break;
-        }
-        char escape[16];
-        if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c));
-            out += escape;
-        } else if ((c >= 0x80 && c < 0xA0) || loneSurrogate || c == 0x2028 || c == 0x2029) {
-            std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            AppendUtf8(out, c);
-        }
-    });
-    out += '"';
-}
-
-std::string VisibleText(std::u16string_view text)
-{
-    std::string out;
-    AppendVisibleText(out, text);
-    return out;
-}
 
 void WriteListing(OutputStream& out, const EvaluationResult& result, const MatchResultStore& store)
 {

@@ -1,6 +1,8 @@
 #include "CliApp.h"
 #include "Output.h"
+#include "engine/EngineProgram.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <malloc.h>
 #include <string>
@@ -30,6 +32,9 @@ void OccupyClosedStandardStreams()
 int main(int argc, char** argv)
 {
     OccupyClosedStandardStreams();
+    // A reader that went away is a failed write, said in one line like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+    EndChildGroupsOnSignals();
 #ifdef M_ARENA_MAX
     // One malloc arena. Out of memory, glibc would otherwise try to give the
     // engine's thread an arena of its own at every allocation and fall back

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <future>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -18,16 +18,24 @@
 
 extern char** environ;
 
+#ifndef GLYPHWICK_INSTALL_BINDIR
+#define GLYPHWICK_INSTALL_BINDIR "/usr/local/bin"
+#endif
+
+std::string EngineProgramPath(std::string_view self, std::string_view installFolder)
+{
+    if (self.starts_with('/'))
+        return std::string(self.substr(0, self.rfind('/') + 1)) + kEngineProgramName;
+    return std::string(installFolder) + "/" + kEngineProgramName;
+}
+
 std::string EngineProgramPath()
 {
-    if (const char* path = std::getenv("GLYPHWICK_ENGINE_LIBCXX"); path && *path)
+    if (const char* path = std::getenv("GLYPHWICK_ENGINE_LIBCXX"); path && *path == '/')
         return path;
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return kEngineProgramName;
-    std::string path(self, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + kEngineProgramName;
+    return EngineProgramPath(std::string_view(self, n > 0 ? static_cast<std::size_t>(n) : 0), GLYPHWICK_INSTALL_BINDIR);
 }
 
 bool IsExecutable(const std::string& path)
@@ -61,8 +69,16 @@ void Close(int& fd)
     fd = -1;
 }
 
-// Writes input and reads both outputs until the child closes them.
-void Pump(int in, int out, int err, std::string input, ProcessRun& run)
+std::int64_t SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Writes input and reads both outputs until the child closes them, or until
+// readUntil, once set, has passed: something the child left behind may hold
+// them open for ever.
+void Pump(int in, int out, int err, std::string input, ProcessRun& run, const std::atomic<std::int64_t>& readUntil)
 {
     // A child that ends before reading all its input must not end this process with SIGPIPE.
     sigset_t pipeSignal;
@@ -74,8 +90,11 @@ void Pump(int in, int out, int err, std::string input, ProcessRun& run)
     std::size_t written = 0;
     char buffer[65536];
     while (out >= 0 || err >= 0) {
+        const std::int64_t until = readUntil.load();
+        if (until != 0 && SteadyNow() > until)
+            break;
         pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        if (::poll(fds, 3, 50) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -86,7 +105,7 @@ void Pump(int in, int out, int err, std::string input, ProcessRun& run)
                 continue;
             ssize_t n = i == 0 ? run.out.ReadFrom(fd) : ::read(fd, buffer, sizeof buffer);
             if (n > 0 && i == 1)
-                run.err.append(buffer, static_cast<std::size_t>(n));
+                run.err.append(buffer, std::min(static_cast<std::size_t>(n), kErrorKept - run.err.size()));
             else if (n == 0 || (n < 0 && errno != EINTR))
                 Close(fd);
         }
@@ -99,6 +118,39 @@ void Pump(int in, int out, int err, std::string input, ProcessRun& run)
         }
     }
     Close(in);
+    Close(out);
+    Close(err);
+}
+
+// The process groups of the children running now, for a signal handler.
+constexpr std::size_t kGroupSlots = 16;
+std::atomic<pid_t> g_groups[kGroupSlots];
+
+void RegisterGroup(pid_t group)
+{
+    for (std::atomic<pid_t>& slot : g_groups) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, group))
+            return;
+    }
+}
+
+void UnregisterGroup(pid_t group)
+{
+    for (std::atomic<pid_t>& slot : g_groups) {
+        pid_t expected = group;
+        if (slot.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
+extern "C" void EndGroupsAndSelf(int signal)
+{
+    for (std::atomic<pid_t>& slot : g_groups)
+        if (pid_t group = slot.load(); group > 0)
+            ::kill(-group, SIGKILL);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 } // namespace
@@ -169,7 +221,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     int spawned = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, command.Argv(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -184,21 +237,42 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         ::close(err[0]);
         return false;
     }
-    m_io = std::thread(Pump, in[1], out[0], err[0], std::move(input), std::ref(m_run));
+    RegisterGroup(m_pid);
+    m_readUntil = 0;
+    m_io = std::thread(Pump, in[1], out[0], err[0], std::move(input), std::ref(m_run), std::cref(m_readUntil));
     return true;
 }
 
 void ChildProcess::Kill()
 {
-    if (m_pid > 0)
-        ::kill(m_pid, SIGKILL);
+    std::lock_guard lock(m_mutex);
+    if (m_pid > 0) {
+        ::kill(-m_pid, SIGKILL);
+        m_run.killed = true;
+    }
 }
 
-ProcessRun ChildProcess::Wait()
+ProcessRun ChildProcess::Wait(const std::function<bool()>& stop)
 {
-    if (m_io.joinable())
-        m_io.join();
     if (m_pid > 0) {
+        // Ended but not yet reaped, so that its id, which names its group, cannot be reused meanwhile.
+        for (bool stopped = false;;) {
+            siginfo_t info{};
+            int r = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | (stop ? WNOHANG : 0));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 || info.si_pid == m_pid)
+                break;
+            if (!stopped && stop()) {
+                Kill();
+                stopped = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::lock_guard lock(m_mutex);
+        // Whatever it started and left behind ends with it.
+        ::kill(-m_pid, SIGKILL);
+        UnregisterGroup(m_pid);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -207,7 +281,11 @@ ProcessRun ChildProcess::Wait()
         else if (WIFSIGNALED(status))
             m_run.signal = WTERMSIG(status);
         m_pid = -1;
+        // What it wrote is in the pipes already; a process outside its group may still hold them.
+        m_readUntil = SteadyNow() + std::chrono::nanoseconds(std::chrono::seconds(1)).count();
     }
+    if (m_io.joinable())
+        m_io.join();
     return std::move(m_run);
 }
 
@@ -227,11 +305,15 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
 
 ProcessRun WaitUnlessCancelled(ChildProcess& process, const CancelToken& token)
 {
-    auto run = std::async(std::launch::async, [&process] { return process.Wait(); });
-    while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        if (token.IsCancelled()) {
-            process.Kill();
-            break;
-        }
-    return run.get();
+    return process.Wait([&token] { return token.IsCancelled(); });
+}
+
+void EndChildGroupsOnSignals()
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action {};
+        action.sa_handler = EndGroupsAndSelf;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,14 +15,18 @@ class CancelToken;
 // the other standard library, in a process of its own so that the two
 // libraries never share one. It takes glyphwick-cli's arguments; with
 // --request it reads them, and both texts, as one JSON object from standard
-// input (see RequestJson in the tool's sources), and prints the tool's JSON.
+// input (protocol/Request.h), and prints the tool's JSON.
 
 inline constexpr char kEngineProgramName[] = "glyphwick-engine-libc++";
 
-// $GLYPHWICK_ENGINE_LIBCXX when set, else the program beside the running
-// one (glyphwick-cli and the engine program share a folder, in the build tree
-// and once installed). Whether it exists is the caller's question.
+// $GLYPHWICK_ENGINE_LIBCXX when set to an absolute path, else the program
+// beside the running one's real path (glyphwick-cli and the engine program
+// share a folder, in the build tree and once installed), else the one in the
+// install folder: never a bare name, which would run whatever the current
+// folder or PATH holds. Whether it exists is the caller's question.
 std::string EngineProgramPath();
+// The same from the running program's real path, "" when it cannot be read.
+std::string EngineProgramPath(std::string_view self, std::string_view installFolder);
 bool IsExecutable(const std::string& path);
 
 // Replaces this process with program; returns only when that fails.
@@ -47,12 +55,18 @@ struct ProcessRun {
     int spawnError = 0;  // errno when the program could not be started
     int exitStatus = -1; // -1 when it did not exit on its own
     int signal = 0;      // the signal that ended it, if one did
+    bool killed = false; // ended by Kill or a stop before it ended on its own
     ReadBuffer out;
-    std::string err;
+    std::string err; // its first kErrorKept bytes: a line for a message, never a flood
 };
+
+inline constexpr std::size_t kErrorKept = 512;
 
 // A program run with its standard input given and its output collected on a
 // thread of its own, so that it runs alongside whatever the caller does.
+// It runs in a process group of its own, so that ending it ends whatever it
+// started too (a wrapper's child that holds the pipes, say); its pipes are
+// read for a moment after it ends, never waited on without a deadline.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -62,14 +76,24 @@ public:
 
     // False, with the reason in the run, when it cannot be started.
     bool Start(const std::string& program, const std::vector<std::string>& args, std::string input);
+    // Ends the program and its group; from any thread.
     void Kill();
-    ProcessRun Wait();
+    // Waits for the program to end; with stop, asked every few milliseconds,
+    // kills it once stop says so.
+    ProcessRun Wait(const std::function<bool()>& stop = {});
 
 private:
+    std::mutex m_mutex; // m_pid against Kill from another thread
     pid_t m_pid = -1;
+    std::atomic<std::int64_t> m_readUntil{0}; // steady-clock nanoseconds; 0: while the pipes are open
     std::thread m_io;
     ProcessRun m_run;
 };
 
 // Waits for the program to end, and kills it as soon as token is cancelled.
 ProcessRun WaitUnlessCancelled(ChildProcess& process, const CancelToken& token);
+
+// For a program that runs children: SIGINT, SIGTERM, SIGHUP and SIGQUIT end
+// every child group still running, then this process as they would have.
+// A child in a group of its own no longer gets the terminal's Ctrl+C.
+void EndChildGroupsOnSignals();

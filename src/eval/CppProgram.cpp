@@ -2,6 +2,7 @@
 
 #include "RegexTables.h"
 #include "WideText.h"
+#include "text/Utf8.h"
 
 #include <cstdio>
 
@@ -11,39 +12,23 @@ constexpr const char* kOptionNames[] = {"std::regex_constants::ECMAScript", "std
                                         "std::regex_constants::extended",   "std::regex_constants::awk",
                                         "std::regex_constants::grep",       "std::regex_constants::egrep"};
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool IsHexDigit(wchar_t c)
 {
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
 }
 
-// An ordinary wide literal: printable ASCII as it is, everything else as a
-// \x escape. A hex escape swallows any hex digit after it, so the literal is
-// closed and reopened there; CR, NUL and lone surrogates travel exactly.
+// A std::wstring built from an ordinary wide literal and its length, so that
+// a NUL does not end it: printable ASCII as it is, everything else as a \x
+// escape. A hex escape swallows any hex digit after it, so the literal is
+// closed and reopened there; CR, NUL and lone surrogates travel exactly. A
+// question mark is escaped too: two of them start a trigraph (with a slash, a
+// backslash under -std=c++14 or -trigraphs), which could end the literal early.
 std::string EscapedLiteral(const std::wstring& text)
 {
-    std::string out = "L\"";
+    std::string out = "std::wstring(L\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
-        if (c == L'\\' || c == L'"') {
+        if (c == L'\\' || c == L'"' || c == L'?') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c >= 0x20 && c < 0x7F) {
@@ -56,7 +41,7 @@ std::string EscapedLiteral(const std::wstring& text)
                 out += "\" L\"";
         }
     }
-    return out + "\"";
+    return out + "\", " + std::to_string(text.size()) + ")";
 }
 
 // Text a raw literal can hold as UTF-8 source: no control characters (a CR
@@ -152,8 +137,14 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
     const std::wstring subject = WideText(request.subject).Wide();
     const auto grammar = static_cast<std::size_t>(request.grammarIndex);
 
+    // The build named is the one that gives the result the program came with.
+    constexpr std::string_view kGcc = "g++ -std=c++17 program.cpp",
+                               kClang = "clang++ -std=c++17 -stdlib=libc++ program.cpp";
+    const bool libcxx = library == "libc++";
     std::string p = "// The result this program reproduces was taken from " + std::string(library) +
-                    ".\n// Build: g++ -std=c++17 program.cpp (or clang++ -std=c++17 -stdlib=libc++)\n";
+                    ".\n// Build: " + std::string(libcxx ? kClang : kGcc) + "\n// (" +
+                    std::string(libcxx ? kGcc : kClang) + " builds it on " + (libcxx ? "libstdc++" : "libc++") +
+                    ", whose answer can differ)\n";
     p += kPrologue;
     p += "    const std::wstring pattern = " + PatternLiteral(pattern) + ";\n";
     p += "    const std::wstring subject = " + EscapedLiteral(subject) + ";\n";

@@ -76,6 +76,7 @@ ReplaceResult Replace(const EvaluationRequest& request, const ReplaceRequest& re
             try {
                 expression = CompileRequest(WideText(pattern).Wide(), request);
             } catch (const std::bad_alloc&) {
+                result.outOfMemory = true;
                 throw std::regex_error(rc::error_space);
             }
             stack_guard::ThrowIfCancelled();
@@ -93,12 +94,15 @@ ReplaceResult Replace(const EvaluationRequest& request, const ReplaceRequest& re
                 std::regex_replace(std::back_inserter(out), begin, end, expression, format, flags);
                 result.matched = std::regex_search(begin, end, expression);
             } catch (const std::bad_alloc&) {
+                // The matcher's own exhaustion or the replaced text outgrowing memory: the pattern is not at fault.
+                result.outOfMemory = true;
                 throw std::regex_error(rc::error_stack);
             }
         });
         if (limits.cancel && limits.cancel->IsCancelled())
             throw std::regex_error(rc::error_complexity);
     } catch (const std::bad_alloc&) {
+        result.outOfMemory = true;
         return fail(rc::error_space);
     } catch (const std::regex_error& error) {
         return fail(error.code());

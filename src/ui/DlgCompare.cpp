@@ -1,9 +1,9 @@
 // Compare with the Other Library: each run also goes to the libc++ engine
 // program in the background, and the status bar says whether it agrees.
 #include "engine/EngineProgram.h"
-#include "engine/EngineReport.h"
 #include "eval/Cancellation.h"
 #include "platform/Controls.h"
+#include "protocol/EngineReport.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/LibraryRun.h"
 #include "ui/StatusBar.h"

@@ -1,12 +1,11 @@
 #include "ui/LibraryRun.h"
 
-#include "cli/Compare.h"
-#include "cli/Json.h"
-#include "cli/Utf8.h"
 #include "engine/EngineProgram.h"
 #include "eval/Cancellation.h"
 #include "eval/MatchResultStore.h"
 #include "eval/RegexTables.h"
+#include "protocol/Request.h"
+#include "text/Utf8.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -42,21 +41,6 @@ std::string LibcxxEngineProgram()
     if (!(chosen && *chosen) && !IsExecutable(program) && IsExecutable(GLYPHWICK_BUILD_ENGINE))
         program = GLYPHWICK_BUILD_ENGINE; // a window run from the build tree
     return program;
-}
-
-std::vector<std::string> EngineArguments(const EvaluationRequest& request)
-{
-    std::vector<std::string> args{"--json", "--grammar",
-                                  std::string(kGrammars[static_cast<std::size_t>(request.grammarIndex)].name)};
-    if (request.ignoreCase)
-        args.push_back("--icase");
-    if (request.ignoreWhitespace)
-        args.push_back("--ignore-whitespace");
-    if (request.exactMode)
-        args.push_back("--exact");
-    if (request.rule == SearchRule::FreshStart)
-        args.insert(args.end(), {"--rule", "fresh-start"});
-    return args;
 }
 
 LibraryAnswer RunOnLibcxx(const EvaluationRequest& request, const CancelToken& token)
@@ -121,27 +105,12 @@ EvaluationResult AdoptReport(const EngineReport& report, const EvaluationRequest
 
 ReplaceResult ReplaceOnLibcxx(const EvaluationRequest& request, const ReplaceRequest& replace, const CancelToken& token)
 {
-    // The listing of --replace is the replaced text alone.
-    JsonWriter w;
-    w.BeginObject().Key(u"arguments").BeginArray();
-    for (const std::string& arg : EngineArguments(request))
-        if (arg != "--json" && arg != "--exact")
-            w.String(arg);
-    w.String("--replace").String(replace.format);
-    for (auto [on, flag] : {std::pair{replace.sed, "--format-sed"}, std::pair{replace.noCopy, "--no-copy"},
-                            std::pair{replace.firstOnly, "--first-only"}})
-        if (on)
-            w.String(flag);
-    w.EndArray();
-    w.Key(u"pattern").String(request.pattern);
-    w.Key(u"subject").String(request.subject);
-    w.EndObject();
-
     ReplaceResult result;
     result.outcome = EvaluationOutcome::RegexError;
     const std::string program = LibcxxEngineProgram();
     ChildProcess process;
-    if (!process.Start(program, {"--request"}, w.Text())) {
+    if (!process.Start(program, {"--request"},
+                       RequestJson(ReplaceArguments(request, replace), request.pattern, request.subject))) {
         result.message = u"The libc++ engine program could not start: " + Widen(program);
         return result;
     }

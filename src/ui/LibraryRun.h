@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/EngineReport.h"
 #include "eval/Evaluation.h"
 #include "eval/Replacement.h"
+#include "protocol/EngineReport.h"
 
 #include <optional>
 #include <string>
@@ -13,9 +13,6 @@ class CancelToken;
 // The libc++ engine program the window runs: beside the program once
 // installed, or where the build tree puts it.
 std::string LibcxxEngineProgram();
-
-// The engine program's arguments for a request of the window.
-std::vector<std::string> EngineArguments(const EvaluationRequest& request);
 
 // One library's answer to a request, or why there is none.
 struct LibraryAnswer {

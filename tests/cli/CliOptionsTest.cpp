@@ -1,4 +1,7 @@
 #include "cli/CliOptions.h"
+#include "eval/Evaluation.h"
+#include "eval/Replacement.h"
+#include "protocol/Request.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,53 @@ TEST(Arguments, HelpNamesEveryOptionAndExitStatus)
          {"--pattern-file", "--subject-file", "--grammar", "--icase", "--ignore-whitespace", "--exact", "--crlf",
           "--json", "--timeout", "--help", "--version", "Exit status", "  0  ", "  1  ", "  2  ", "egrep"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+// What the window and the tool send the engine program is read back by its
+// parser as the same request, option by option; the texts travel beside the
+// arguments in the request's JSON, a NUL and a lone surrogate included.
+TEST(Arguments, EngineRequestsReadBackAsSent)
+{
+    EvaluationRequest plain;
+    EvaluationRequest every = plain;
+    every.grammarIndex = 4;
+    every.ignoreCase = every.ignoreWhitespace = every.exactMode = true;
+    every.rule = SearchRule::FreshStart;
+    ReplaceRequest replace{u"[$1] \u00E9", true, true, true};
+    for (const EvaluationRequest& request : {plain, every}) {
+        SCOPED_TRACE(request.grammarIndex);
+        ParsedArguments p = ParseArguments(EngineArguments(request));
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.grammarIndex, request.grammarIndex);
+        EXPECT_EQ(p.options.ignoreCase, request.ignoreCase);
+        EXPECT_EQ(p.options.ignoreWhitespace, request.ignoreWhitespace);
+        EXPECT_EQ(p.options.exactMode, request.exactMode);
+        EXPECT_EQ(p.options.freshStart, request.rule == SearchRule::FreshStart);
+        EXPECT_TRUE(p.options.json);
+
+        p = ParseArguments(ReplaceArguments(request, replace));
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.replace, "[$1] \xC3\xA9");
+        EXPECT_TRUE(p.options.formatSed && p.options.noCopy && p.options.firstOnly);
+        EXPECT_FALSE(p.options.exactMode || p.options.json); // the listing is the replaced text
+        EXPECT_EQ(p.options.freshStart, request.rule == SearchRule::FreshStart);
+    }
+
+    const std::u16string pattern(u"a\0.\xD800", 4), subject = u"x\U0001F600";
+    std::string problem;
+    std::optional<EngineRequest> read =
+        ReadRequestJson(RequestJson(ReplaceArguments(every, replace), pattern, subject), problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->args, ReplaceArguments(every, replace));
+    EXPECT_EQ(read->pattern, pattern);
+    EXPECT_EQ(read->subject, subject);
+
+    // Exact nanoseconds, read back as they were.
+    for (long long ns : {1LL, 250000000LL, 2000000001LL}) {
+        ParsedArguments p = ParseArguments({TimeoutArgument(std::chrono::nanoseconds(ns))});
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.timeout, std::chrono::nanoseconds(ns));
+    }
 }
 
 } // namespace

@@ -498,7 +498,7 @@ CliRun RunLosingOutput(const Args& args, Sink sink, const std::string& errPath, 
             close(1);
         else
             dup2(pipeFds[1], 1);
-        signal(SIGPIPE, SIG_IGN); // else the signal ends it before it can say anything
+        signal(SIGPIPE, SIG_DFL); // as a shell leaves it: the tool itself must not die of it
         if (memoryLimit != 0) {
             rlimit limit{memoryLimit, memoryLimit};
             setrlimit(RLIMIT_AS, &limit);
@@ -556,6 +556,100 @@ TEST_F(CliProcess, OutOfMemorySaysWhatWasBeingDone)
     run = RunLosingOutput({"--subject-file", many, "."}, Sink::DevNull, (m_dir / "stderr").string(), rlim_t{160} << 20);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
+
+    // A replacement whose text outgrows the limit, on either rule: memory, not the pattern.
+    std::string format;
+    for (int i = 0; i < 200; ++i)
+        format += "$&";
+    for (const char* rule : {"iterator", "fresh-start"}) {
+        SCOPED_TRACE(rule);
+        run = RunLosingOutput({"--rule", rule, "--replace", format, "--subject-file", many, "a"}, Sink::DevNull,
+                              (m_dir / "stderr").string(), rlim_t{192} << 20);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
+    }
+}
+
+// The largest timeouts the option takes run as having none, on either library.
+TEST_F(CliProcess, AnyTimeoutTheOptionTakesWorks)
+{
+    for (const char* timeout : {"9223372036", "9223372037.5", "100000000000000000000"}) {
+        SCOPED_TRACE(timeout);
+        for (const char* engine : {"libstdc++", "libc++"}) {
+            CliRun run = Run({"--engine", engine, "--timeout", timeout, "a", "xa"});
+            EXPECT_EQ(run.status, 0) << engine << ": " << run.err;
+            EXPECT_EQ(run.out, "Match 1 at 1, length 1: \"a\"\n") << engine;
+        }
+        CliRun compared = Run({"--compare", "--timeout", timeout, "a", "xa"});
+        EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+    }
+}
+
+// A stand-in for the engine program: a shell script that writes its own
+// process ids (and its children's) to pids, one a line.
+class FakeEngine : public CliProcess {
+protected:
+    Args Environment(const std::string& script)
+    {
+        const std::string path = WriteFile("fake-engine", "#!/bin/sh\n" + script + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return {"GLYPHWICK_ENGINE_LIBCXX=" + path, "PIDS=" + (m_dir / "pids").string()};
+    }
+
+    // Each process the script named has ended (a zombie waiting for its reaper counts).
+    void ExpectAllEnded()
+    {
+        std::istringstream pids(ReadFile(m_dir / "pids"));
+        for (pid_t pid = 0; pids >> pid;) {
+            bool ended = false;
+            for (int i = 0; i < 200 && !ended; ++i) {
+                std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+                const std::size_t paren = stat.rfind(')');
+                ended = stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(ended) << pid;
+        }
+    }
+};
+
+TEST_F(FakeEngine, OneThatDoesNotEndIsEndedWithWhatItStarted)
+{
+    constexpr std::string_view kCannot = "glyphwick-cli: cannot compare: glyphwick-engine-libc++ ";
+    const struct {
+        std::string script;
+        Args args;
+        std::string err;
+    } cases[] = {
+        // Never reads its request and never ends: the timeout ends it.
+        {"echo $$ >> \"$PIDS\"; exec sleep 60",
+         {"--compare", "--timeout", "1", "a", "a"},
+         "did not end within the --timeout and was stopped"},
+        {"sleep 60 & echo $! >> \"$PIDS\"; echo $$ >> \"$PIDS\"; exec sleep 60",
+         {"--compare", "--json", "--timeout", "0.5", "a", "a"},
+         "did not end within the --timeout and was stopped"},
+        // Ends at once, leaving a child behind that holds its pipes.
+        {"sleep 60 & echo $! >> \"$PIDS\"; exit 3", {"--compare", "a", "a"}, "failed with exit status 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(m_dir / "pids");
+        const auto start = std::chrono::steady_clock::now();
+        CliRun run = Run(c.args, "", Environment(c.script));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string(kCannot) + c.err + "\n");
+        ExpectAllEnded();
+    }
+}
+
+TEST_F(FakeEngine, AFloodOnStandardErrorIsCutToOneShortLine)
+{
+    CliRun run = Run({"--compare", "a", "a"}, "", Environment("head -c 5000000 /dev/zero | tr '\\0' x >&2; exit 3"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "glyphwick-cli: cannot compare: glyphwick-engine-libc++ failed with exit status 3: " +
+                           std::string(512, 'x') + "\n");
 }
 
 // The same request on libstdc++ (this process) and libc++ (the engine program beside it).
@@ -837,12 +931,25 @@ TEST_F(CliProcess, EmitCppReproducesTheRun)
         {"--rule", "fresh-start", "--replace", "<$&>", "x*", "ab"},
         {"--replace", "[&\\1]", "--format-sed", "--first-only", "(\\w)", "ab"},
         {"--ignore-whitespace", "--replace", "$1", "--no-copy", "( a ) | b", "\tab\x01"},
+        {"(\\?)\\?/", "what?\?/\"?\?=x"}, // two question marks: a trigraph unless escaped
+    };
+    // Texts only a request carries, as JSON strings: a NUL must not end the subject.
+    const std::vector<std::pair<std::string, std::string>> requests = {
+        {R"("b.")", R"("a\u0000b\u0000c")"},
+        {R"("\u0000")", R"("x\u0000?\u003f/\u0000")"},
+    };
+    auto request = [](const Args& args, const std::pair<std::string, std::string>& texts) {
+        std::string json = R"({"arguments":[)";
+        for (const std::string& arg : args)
+            json += (arg == args.front() ? "\"" : ",\"") + arg + "\"";
+        return json + R"(],"pattern":)" + texts.first + R"(,"subject":)" + texts.second + "}";
     };
     struct Build {
         std::string name, compiler;
         Args engine;
     };
-    std::vector<Build> builds{{"libstdc++", "g++ -std=c++17 -Wall -Wextra -Werror", {}}};
+    // Trigraphs on: no text of the subject may turn into code under any flag.
+    std::vector<Build> builds{{"libstdc++", "g++ -std=c++17 -trigraphs -Wall -Wextra -Werror", {}}};
     if (std::system("command -v clang++ >/dev/null 2>&1") == 0)
         builds.push_back({"libc++", "clang++ -std=c++17 -stdlib=libc++ -Wall -Wextra -Werror", {"--engine", "libc++"}});
     else
@@ -850,10 +957,12 @@ TEST_F(CliProcess, EmitCppReproducesTheRun)
 
     // Every program is compiled and run at once, two at a time per core.
     std::string commands;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::size_t count = cases.size() + requests.size();
+    for (std::size_t i = 0; i < count; ++i) {
         Args args{"--emit-cpp"};
-        args.insert(args.end(), cases[i].begin(), cases[i].end());
-        CliRun emitted = Run(args);
+        if (i < cases.size())
+            args.insert(args.end(), cases[i].begin(), cases[i].end());
+        CliRun emitted = i < cases.size() ? Run(args) : Run({"--request"}, request(args, requests[i - cases.size()]));
         ASSERT_EQ(emitted.status, 0) << emitted.err;
         WriteFile("case" + std::to_string(i) + ".cpp", emitted.out);
         for (std::size_t b = 0; b < builds.size(); ++b) {
@@ -867,13 +976,21 @@ TEST_F(CliProcess, EmitCppReproducesTheRun)
     const std::string run = "xargs -P 4 -d '\\n' -I{} sh -c '{}' < " + (m_dir / "compile.txt").string();
     ASSERT_NE(std::system(run.c_str()), -1);
 
-    for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
         for (const Build& build : builds) {
             const std::string base = (m_dir / ("case" + std::to_string(i) + "-" + build.name)).string();
             SCOPED_TRACE(build.name + ":\n" + ReadFile(m_dir / ("case" + std::to_string(i) + ".cpp")));
             EXPECT_EQ(ReadFile(base + ".log"), "");
             Args args = build.engine;
-            args.insert(args.end(), cases[i].begin(), cases[i].end());
-            EXPECT_EQ(ReadFile(base + ".out"), ExpectedLines(Json(args)));
+            if (i < cases.size()) {
+                args.insert(args.end(), cases[i].begin(), cases[i].end());
+                EXPECT_EQ(ReadFile(base + ".out"), ExpectedLines(Json(args)));
+                continue;
+            }
+            args.insert(args.begin(), "--request");
+            const CliRun run = Run(args, request({"--json"}, requests[i - cases.size()]));
+            const QJsonObject tool = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+            EXPECT_FALSE(tool["matches"].toArray().isEmpty()) << run.out << run.err;
+            EXPECT_EQ(ReadFile(base + ".out"), ExpectedLines(tool));
         }
 }

@@ -1,5 +1,5 @@
-#include "engine/EngineReport.h"
-#include "engine/JsonReader.h"
+#include "protocol/EngineReport.h"
+#include "protocol/JsonReader.h"
 
 #include <gtest/gtest.h>
 

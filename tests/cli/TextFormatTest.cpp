@@ -1,6 +1,6 @@
 #include "cli/CliApp.h"
-#include "cli/Json.h"
-#include "cli/Listing.h"
+#include "protocol/Escape.h"
+#include "protocol/Json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

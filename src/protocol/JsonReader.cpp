@@ -1,10 +1,10 @@
 #include "JsonReader.h"
 
+#include "text/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
-#include <utf8.h>
 
 namespace {
 
@@ -19,8 +19,8 @@ bool ReadValue(JsonCursor& c, JsonValue& v)
         if (!c.ObjectBegin())
             return false;
         while (c.NextMember(key)) {
-            v.members.emplace_back(std::move(key), JsonValue());
-            if (!ReadValue(c, v.members.back().second))
+            v.members.push_back({std::move(key), JsonValue()});
+            if (!ReadValue(c, v.members.back().value))
                 return false;
         }
         return !c.Failed();
@@ -189,8 +189,7 @@ bool JsonCursor::NextMember(std::string_view& key)
         std::u16string decoded;
         if (!ReadString(decoded))
             return false;
-        m_key.clear();
-        utf8::unchecked::utf16to8(decoded.begin(), decoded.end(), std::back_inserter(m_key));
+        m_key = EncodeUtf8(decoded);
         key = m_key;
     }
     return Take(':') || Fail("':' expected");
@@ -280,10 +279,8 @@ bool JsonCursor::ReadString(std::u16string& out)
         auto end = m_text.begin() + static_cast<std::ptrdiff_t>(run);
         if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
             out.append(begin, end); // ASCII, the usual case, a run at a time
-        } else {
-            if (utf8::find_invalid(begin, end) != end)
-                return Fail("invalid UTF-8 in a string");
-            utf8::unchecked::utf8to16(begin, end, std::back_inserter(out));
+        } else if (AppendDecodedUtf8(out, m_text.substr(m_at, run - m_at))) {
+            return Fail("invalid UTF-8 in a string");
         }
         m_at = run;
         if (m_at == m_text.size())

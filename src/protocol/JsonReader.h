@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 // A JSON document as a tree: enough to read the engine program's requests and
 // results. Strings are UTF-16, so that a \u escape of a lone surrogate, which
@@ -16,11 +17,16 @@ struct JsonValue {
     bool boolean = false;
     double number = 0;
     std::u16string string;
-    std::vector<JsonValue> items;                              // Array
-    std::vector<std::pair<std::u16string, JsonValue>> members; // Object, in their order
+    std::vector<JsonValue> items;    // Array
+    std::vector<JsonMember> members; // Object, in their order (a vector may hold a type declared later; a pair may not)
 
     // The member named key of an object, or nullptr.
     const JsonValue* Find(std::u16string_view key) const;
+};
+
+struct JsonMember {
+    std::u16string name;
+    JsonValue value;
 };
 
 struct JsonParse {

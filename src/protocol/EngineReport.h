@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+enum class EvaluationOutcome;
 struct EvaluationResult;
 struct MatchResultStore;
 
@@ -32,6 +33,10 @@ struct EngineReport {
     bool exactMode = false;
     double elapsedMs = 0; // the run on the engine's own clock
 };
+
+// The outcome as the JSON's "outcome" names it: "completed", "regex-error", ...
+std::string_view OutcomeName(EvaluationOutcome outcome);
+std::optional<EvaluationOutcome> OutcomeFromName(std::string_view name);
 
 // The standard library this code was compiled with.
 std::string_view ThisEngine();

@@ -4,33 +4,41 @@
 #include <iterator>
 #include <utf8.h>
 
-Utf8Decoded DecodeUtf8(std::string_view bytes)
+std::optional<std::size_t> AppendDecodedUtf8(std::u16string& out, std::string_view bytes)
 {
-    Utf8Decoded result;
     // Never more code units than bytes; writing in place keeps ASCII, the
     // usual case, at one store a byte.
-    result.text.resize(bytes.size());
-    char16_t* out = result.text.data();
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size());
+    char16_t* to = out.data() + start;
     auto at = bytes.begin();
+    std::optional<std::size_t> errorOffset;
     try {
         while (at != bytes.end()) {
             if (static_cast<unsigned char>(*at) < 0x80) {
-                *out++ = static_cast<unsigned char>(*at++);
+                *to++ = static_cast<unsigned char>(*at++);
                 continue;
             }
             // Checks the whole sequence and leaves at on its first byte when it is ill-formed.
             std::uint32_t c = utf8::next(at, bytes.end());
             if (c >= 0x10000) {
-                *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-                *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+                *to++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                *to++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
             } else {
-                *out++ = static_cast<char16_t>(c);
+                *to++ = static_cast<char16_t>(c);
             }
         }
     } catch (const utf8::exception&) {
-        result.errorOffset = static_cast<std::size_t>(at - bytes.begin());
+        errorOffset = static_cast<std::size_t>(at - bytes.begin());
     }
-    result.text.resize(static_cast<std::size_t>(out - result.text.data()));
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return errorOffset;
+}
+
+Utf8Decoded DecodeUtf8(std::string_view bytes)
+{
+    Utf8Decoded result;
+    result.errorOffset = AppendDecodedUtf8(result.text, bytes);
     return result;
 }
 

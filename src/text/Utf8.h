@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// The one UTF-8 codec of the program's Qt-free parts: texts are UTF-16 inside
+// (positions count UTF-16 code units) and UTF-8 outside.
+
 struct Utf8Decoded {
     std::u16string text;
     // Offset of the first byte of the first ill-formed sequence; text is then incomplete.
@@ -14,6 +17,8 @@ struct Utf8Decoded {
 // Strict decoding: overlong forms, encoded surrogates, code points above
 // U+10FFFF and truncated sequences are all errors.
 Utf8Decoded DecodeUtf8(std::string_view bytes);
+// The same, appended to out; on an error out holds the text before it.
+std::optional<std::size_t> AppendDecodedUtf8(std::u16string& out, std::string_view bytes);
 
 // A lone surrogate becomes U+FFFD, so the output is always valid UTF-8.
 void AppendUtf8(std::string& out, char32_t c);

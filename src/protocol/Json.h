@@ -5,16 +5,6 @@
 #include <string_view>
 #include <vector>
 
-class OutputStream;
-struct CliOptions;
-struct EvaluationResult;
-struct MatchResultStore;
-struct ReplaceResult;
-
-// Appends text as a quoted JSON string. Control characters and lone
-// surrogates become \u escapes, so the output is valid UTF-8 and valid JSON.
-void AppendJsonString(std::string& out, std::u16string_view text);
-
 // A compact JSON writer that keeps keys in the order they are written. It
 // appends to a string of its own, or to the caller's (such as an
 // OutputStream's buffer, to write as it goes).
@@ -49,8 +39,3 @@ private:
     std::vector<bool> m_hasItems; // one per open object or array
     bool m_afterKey = false;
 };
-
-// The result as one JSON object, written match by match; with a
-// replacement, its text too (null when the replacement failed).
-void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-               const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement = nullptr);

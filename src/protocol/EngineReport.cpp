@@ -60,6 +60,33 @@ std::string Outcome(const EngineReport& r)
 
 } // namespace
 
+namespace {
+
+constexpr std::pair<EvaluationOutcome, std::string_view> kOutcomeNames[] = {
+    {EvaluationOutcome::Completed, "completed"},
+    {EvaluationOutcome::EmptySubject, "empty-subject"},
+    {EvaluationOutcome::EmptyPattern, "empty-pattern"},
+    {EvaluationOutcome::RegexError, "regex-error"},
+};
+
+} // namespace
+
+std::string_view OutcomeName(EvaluationOutcome outcome)
+{
+    for (auto [value, name] : kOutcomeNames)
+        if (value == outcome)
+            return name;
+    return "";
+}
+
+std::optional<EvaluationOutcome> OutcomeFromName(std::string_view name)
+{
+    for (auto [value, known] : kOutcomeNames)
+        if (known == name)
+            return value;
+    return std::nullopt;
+}
+
 std::string_view ThisEngine()
 {
 #if defined(_LIBCPP_VERSION)
@@ -123,20 +150,7 @@ EngineReport MakeEngineReport(const EvaluationResult& result, const MatchResultS
 {
     EngineReport report;
     report.engine = ThisEngine();
-    switch (result.outcome) {
-    case EvaluationOutcome::Completed:
-        report.outcome = "completed";
-        break;
-    case EvaluationOutcome::EmptySubject:
-        report.outcome = "empty-subject";
-        break;
-    case EvaluationOutcome::EmptyPattern:
-        report.outcome = "empty-pattern";
-        break;
-    case EvaluationOutcome::RegexError:
-        report.outcome = "regex-error";
-        break;
-    }
+    report.outcome = OutcomeName(result.outcome);
     if (result.errorCode)
         report.errorCode = RegexErrorCodeName(*result.errorCode);
     report.message = result.matchPaneText;
@@ -196,15 +210,8 @@ void ToEvaluation(const EngineReport& report, std::u16string_view subject, Evalu
                   MatchResultStore& store)
 {
     namespace rc = std::regex_constants;
-    const std::pair<std::string_view, EvaluationOutcome> outcomes[] = {
-        {"completed", EvaluationOutcome::Completed},
-        {"empty-subject", EvaluationOutcome::EmptySubject},
-        {"empty-pattern", EvaluationOutcome::EmptyPattern},
-        {"regex-error", EvaluationOutcome::RegexError},
-    };
-    for (auto [name, outcome] : outcomes)
-        if (report.outcome == name)
-            result.outcome = outcome;
+    if (std::optional<EvaluationOutcome> outcome = OutcomeFromName(report.outcome))
+        result.outcome = *outcome;
     for (rc::error_type code : {rc::error_collate, rc::error_ctype, rc::error_escape, rc::error_backref,
                                 rc::error_brack, rc::error_paren, rc::error_brace, rc::error_badbrace, rc::error_range,
                                 rc::error_space, rc::error_badrepeat, rc::error_complexity, rc::error_stack})
