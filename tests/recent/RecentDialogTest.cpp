@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "ExitWays.h"
+#include "ProgramSignals.h"
 #include "TemporaryProfile.h"
 
 #include "app/SignalClose.h"
@@ -101,20 +102,6 @@ int SelectedRow(const DialogDriver& d)
     auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
     const auto selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->row(selected.front());
-}
-
-// Signals a process has taken over, caught or blocked for reading, from its
-// status file.
-quint64 HandledSignals(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    quint64 handled = 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:") || line.startsWith("SigBlk:"))
-            handled |= line.mid(7).trimmed().toULongLong(nullptr, 16);
-    return handled;
 }
 
 // What the code under test writes to standard error meanwhile.
@@ -922,8 +909,7 @@ private slots:
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
         // Signalled before it handles the signals, it would just die.
-        const quint64 handled = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
-        QTRY_VERIFY2_WITH_TIMEOUT((HandledSignals(program.processId()) & handled) == handled,
+        QTRY_VERIFY2_WITH_TIMEOUT((HandledSignals(program.processId()) & kClosingSignals) == kClosingSignals,
                                   "the program never took over the signals", 10000);
         QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(10000));

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "ExitWays.h"
+#include "ProgramSignals.h"
 #include "TemporaryProfile.h"
 
 #include "platform/MessageBox.h"
@@ -197,8 +198,9 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(GLYPHWICK_EXECUTABLE), QStringList{});
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-        // The profile is read while the window opens; the lock file shows the save.
-        QTest::qWait(1500);
+        // Signalled before it takes the signals over, it would just die.
+        QTRY_VERIFY2_WITH_TIMEOUT((HandledSignals(program.processId()) & kClosingSignals) == kClosingSignals,
+                                  "the program never took over the signals", 10000);
         QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitCode(), 0);

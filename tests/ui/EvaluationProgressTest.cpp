@@ -356,8 +356,8 @@ private:
     void WhileProgressShows(std::function<void(EvaluationProgress*)> act)
     {
         auto* poll = new QTimer(this);
-        auto* giveUp = new QElapsedTimer;
-        giveUp->start();
+        QElapsedTimer giveUp;
+        giveUp.start();
         connect(poll, &QTimer::timeout, this, [poll, giveUp, act = std::move(act), acted = false]() mutable {
             EvaluationProgress* progress = ShownProgress();
             if (!progress)
@@ -365,14 +365,12 @@ private:
             if (!acted) {
                 acted = true;
                 act(progress);
-            } else if (giveUp->elapsed() > 15000) {
-                QWARN("the run did not end; cancelling it");
+            } else if (giveUp.elapsed() > 15000) {
+                qWarning("the run did not end; cancelling it");
                 progress->reject();
             }
-            if (!ShownProgress() || giveUp->elapsed() > 15000) {
+            if (!ShownProgress() || giveUp.elapsed() > 15000)
                 poll->deleteLater();
-                delete giveUp;
-            }
         });
         poll->start(20);
     }
