@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "text/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -172,66 +174,6 @@ done:
     pos = i;
     line = data.substr(start, i - start);
     return !line.empty();
-}
-
-// The length of the valid UTF-8 sequence at in[i] and its code point, or 0
-// when none starts there.
-int Utf8Sequence(std::string_view in, std::size_t i, char32_t& cp)
-{
-    const auto b = static_cast<unsigned char>(in[i]);
-    int length = 0;
-    char32_t min = 0;
-    if ((b & 0xE0) == 0xC0) {
-        length = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        length = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        length = 4, cp = b & 0x07, min = 0x10000;
-    }
-    if (length == 0 || i + std::size_t(length) > in.size())
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(in[i + std::size_t(k)]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-void AppendUtf8(std::u16string& out, std::string_view in)
-{
-    std::size_t i = 0;
-    const std::size_t n = in.size();
-    while (i < n) {
-        std::size_t ascii = i;
-        while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80)
-            ++ascii;
-        if (ascii > i) {
-            const std::size_t at = out.size();
-            out.resize(at + (ascii - i));
-            std::copy(in.begin() + std::ptrdiff_t(i), in.begin() + std::ptrdiff_t(ascii),
-                      out.begin() + std::ptrdiff_t(at));
-            i = ascii;
-            continue;
-        }
-        char32_t cp = 0;
-        const int length = Utf8Sequence(in, i, cp);
-        if (length == 0) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-        i += std::size_t(length);
-    }
 }
 
 void AppendHex(std::string& out, unsigned value)
@@ -716,24 +658,15 @@ void AppendEscaped(std::string& out, std::u16string_view value, bool& needsQuote
                 escapeNextIfDigit = true;
             } else if (c < 0x80) {
                 out += char(c);
-            } else if (c < 0x800) {
-                out += char(0xC0 | (c >> 6));
-                out += char(0x80 | (c & 0x3F));
             } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
                        value[i + 1] <= 0xDFFF) {
-                const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (value[++i] - 0xDC00);
-                out += char(0xF0 | (cp >> 18));
-                out += char(0x80 | ((cp >> 12) & 0x3F));
-                out += char(0x80 | ((cp >> 6) & 0x3F));
-                out += char(0x80 | (cp & 0x3F));
+                AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (value[++i] - 0xDC00));
             } else if (c >= 0xD800 && c <= 0xDFFF) {
                 // UTF-8 has no lone surrogate; the escape carries the code unit itself.
                 AppendHex(out, c);
                 escapeNextIfDigit = true;
             } else {
-                out += char(0xE0 | (c >> 12));
-                out += char(0x80 | ((c >> 6) & 0x3F));
-                out += char(0x80 | (c & 0x3F));
+                AppendUtf8(out, c);
             }
         }
     }
@@ -822,7 +755,7 @@ void AppendUtf8Until(std::u16string& out, std::string_view plain, std::size_t li
             --take;
         if (take == 0)
             take = std::min<std::size_t>(plain.size(), 4);
-        AppendUtf8(out, plain.substr(0, take));
+        AppendUtf8Replacing(out, plain.substr(0, take));
         plain.remove_prefix(take);
     }
 }
@@ -853,7 +786,7 @@ bool UnescapeStretch(std::string_view raw, UnescapeState& state, std::u16string&
         } else {
             const std::size_t j = SkipPlain<kValueSpecials>(raw, i + 1);
             if (limit == std::u16string::npos)
-                AppendUtf8(out, raw.substr(i, j - i));
+                AppendUtf8Replacing(out, raw.substr(i, j - i));
             else
                 AppendUtf8Until(out, raw.substr(i, j - i), limit);
             i = j;
@@ -887,7 +820,7 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
         for (char16_t c : inner(11))
             bytes += char(c);
         std::u16string text;
-        AppendUtf8(text, bytes);
+        AppendUtf8Replacing(text, bytes);
         return text;
     }
     if (out.starts_with(u"@Variant(") || out.starts_with(u"@DateTime(") || out.starts_with(u"@Rect(") ||
@@ -951,7 +884,7 @@ std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
             ++i;
         } else {
             char32_t cp = 0;
-            const int length = Utf8Sequence(raw, i, cp);
+            const int length = Utf8SequenceAt(raw, i, cp);
             if (length == 0)
                 line.plain = false;
             i += length == 0 ? 1 : std::size_t(length);

@@ -35,6 +35,38 @@ std::optional<std::size_t> AppendDecodedUtf8(std::u16string& out, std::string_vi
     return errorOffset;
 }
 
+void AppendUtf8Replacing(std::u16string& out, std::string_view bytes)
+{
+    while (const std::optional<std::size_t> bad = AppendDecodedUtf8(out, bytes)) {
+        out += u'\uFFFD';
+        bytes.remove_prefix(*bad + 1);
+    }
+}
+
+int Utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& c)
+{
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    int length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0)
+        length = 2, c = lead & 0x1F, least = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        length = 3, c = lead & 0x0F, least = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        length = 4, c = lead & 0x07, least = 0x10000;
+    if (length == 0 || at + std::size_t(length) > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[at + std::size_t(k)]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 Utf8Decoded DecodeUtf8(std::string_view bytes)
 {
     Utf8Decoded result;

@@ -20,6 +20,13 @@ Utf8Decoded DecodeUtf8(std::string_view bytes);
 // The same, appended to out; on an error out holds the text before it.
 std::optional<std::size_t> AppendDecodedUtf8(std::u16string& out, std::string_view bytes);
 
+// Lenient decoding, as a settings file is read: each byte that starts no
+// well-formed sequence becomes U+FFFD.
+void AppendUtf8Replacing(std::u16string& out, std::string_view bytes);
+// The length of the well-formed sequence at bytes[at] and its code point, or
+// 0 when none starts there (bytes[at] must not be ASCII).
+int Utf8SequenceAt(std::string_view bytes, std::size_t at, char32_t& c);
+
 // A lone surrogate becomes U+FFFD, so the output is always valid UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 std::string EncodeUtf8(std::u16string_view text);
