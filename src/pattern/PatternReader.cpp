@@ -1,5 +1,7 @@
 #include "PatternReader.h"
 
+#include "ShownText.h"
+#include "eval/RegexTables.h"
 #include "eval/WideText.h"
 
 #include <cstring>
@@ -86,51 +88,9 @@ struct Refusal {
 std::string Shown(std::wstring_view text)
 {
     std::string out;
-    for (wchar_t c : text) {
-        const auto u = static_cast<std::uint32_t>(c);
-        if (u == '\n') {
-            out += "\\n";
-        } else if (u < 0x20 || u == 0x7F) {
-            out += "\\x";
-            const char* hex = "0123456789ABCDEF";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else if (u < 0x110000) {
-            out += static_cast<char>(0xF0 | (u >> 18));
-            out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += '?';
-        }
-    }
+    for (wchar_t c : text)
+        AppendShown(out, static_cast<char32_t>(static_cast<std::uint32_t>(c)));
     return out;
-}
-
-std::string GrammarName(Flags flags)
-{
-    if (flags & rc::ECMAScript)
-        return "ECMAScript";
-    if (flags & rc::basic)
-        return "BRE";
-    if (flags & rc::extended)
-        return "ERE";
-    if (flags & rc::awk)
-        return "awk";
-    if (flags & rc::grep)
-        return "grep";
-    if (flags & rc::egrep)
-        return "egrep";
-    return "ECMAScript";
 }
 
 class Scanner {
@@ -770,7 +730,17 @@ private:
         return true;
     }
 
-    std::string ShownToken(const Token& t) const { return "`" + Shown(m_scanner.Text(t.span)) + "`"; }
+    std::string ShownSpan(PatternSpan s) const { return "`" + Shown(m_scanner.Text(s)) + "`"; }
+    std::string ShownToken(const Token& t) const { return ShownSpan(t.span); }
+
+    // An interval that ends with the pattern is reported at its opening.
+    [[noreturn]] void RefuseInInterval(rc::error_type code, const Token& open, const std::string& description)
+    {
+        const Token& t = m_scanner.Current();
+        if (t.type == Tok::Eof)
+            Refuse(code, open.span, ShownToken(open) + " opens an interval that is never closed");
+        Refuse(code, t.span, description);
+    }
 
     // What stands where an expression, or the end of a group, was due.
     [[noreturn]] void RefuseUnexpected(const Token* open)
@@ -957,12 +927,10 @@ private:
         if (!Match(Tok::IntervalBegin))
             return false;
         const Token open = m_last;
-        if (!Match(Tok::DupCount)) {
-            const Token& t = m_scanner.Current();
-            Refuse(rc::error_badbrace, t.span,
-                   t.type == Tok::Comma ? "an interval must begin with its lower bound, not `,`"
-                                        : "an interval must begin with a number");
-        }
+        if (!Match(Tok::DupCount))
+            RefuseInInterval(rc::error_badbrace, open,
+                             Is(Tok::Comma) ? "an interval must begin with its lower bound, not `,`"
+                                            : "an interval must begin with a number");
         const std::int64_t minRep = CurIntValue(10);
         bool infinite = false;
         std::int64_t n = 0;
@@ -975,10 +943,9 @@ private:
                 infinite = true;
             }
         }
-        if (!Match(Tok::IntervalEnd)) {
-            const Token& t = m_scanner.Current();
-            Refuse(rc::error_brace, t.span, ShownToken(t) + " cannot stand here; the interval must close");
-        }
+        if (!Match(Tok::IntervalEnd))
+            RefuseInInterval(rc::error_brace, open,
+                             ShownToken(m_scanner.Current()) + " cannot stand here; the interval must close");
         lazy = lazy && Match(Tok::Opt);
         m_blame = {open.span.begin, m_last.span.end};
         Seq r = f.seq;
@@ -1098,6 +1065,7 @@ private:
         wchar_t ch = 0;
         std::int32_t pending = -1; // the node of ch
         std::vector<std::int32_t> items;
+        PatternSpan open; // the [ or [^
 
         void Flush()
         {
@@ -1127,6 +1095,7 @@ private:
             return std::nullopt;
         const PatternSpan open = m_last.span;
         BracketState state;
+        state.open = open;
         if (auto c = TryChar())
             state.PushChar(m_value[0], *c);
         else if (Match(Tok::BracketDash))
@@ -1246,8 +1215,10 @@ private:
             state.PushClass(ClassEscape());
         } else {
             const Token& t = m_scanner.Current();
-            Refuse(rc::error_brack, t.span, ShownToken(t) + " cannot stand inside a bracket expression",
-                   "Unexpected character within '[...]' in regular expression");
+            const char* message = "Unexpected character within '[...]' in regular expression";
+            if (t.type == Tok::Eof)
+                Refuse(rc::error_brack, state.open, ShownSpan(state.open) + " is never closed by `]`", message);
+            Refuse(rc::error_brack, t.span, ShownToken(t) + " cannot stand inside a bracket expression", message);
         }
         return true;
     }
@@ -1281,6 +1252,14 @@ Flags ValidGrammar(Flags flags)
 }
 
 } // namespace
+
+std::string GrammarName(std::regex_constants::syntax_option_type flags)
+{
+    for (const GrammarEntry& g : kGrammars)
+        if (g.option != rc::ECMAScript && (flags & g.option))
+            return std::string(g.name);
+    return "ECMAScript";
+}
 
 PatternReading ReadPattern(std::wstring_view pattern, std::regex_constants::syntax_option_type flags,
                            RegexLibrary /*library*/, const std::locale& locale)

@@ -94,5 +94,8 @@ PatternReading ReadPattern(std::wstring_view pattern, std::regex_constants::synt
 PatternReading ReadPatternText(std::u16string_view boxText, std::regex_constants::syntax_option_type flags,
                                bool ignoreWhitespace, RegexLibrary library, const std::locale& locale);
 
+// "ECMAScript", "BRE", ... for the grammar among flags.
+std::string GrammarName(std::regex_constants::syntax_option_type flags);
+
 // The deepest node whose own characters hold position x, or -1.
 std::int32_t NodeAt(const PatternReading& reading, std::int32_t x);
