@@ -4,9 +4,8 @@
 #include "eval/RegexTables.h"
 #include "eval/WideText.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <stack>
 #include <utility>
 
 // The scanner and compiler below follow libstdc++'s own, function for
@@ -497,31 +496,43 @@ public:
         std::swap(st.next, st.alt);
     }
 
+    // The library's copy: a depth-first walk from the start that does not go
+    // past the end, then every link redirected to the copies.
     Seq Clone(const Seq& s)
     {
-        std::map<std::int64_t, std::int64_t> copies;
-        std::stack<std::int64_t> todo;
-        todo.push(s.start);
-        while (!todo.empty()) {
-            const auto u = todo.top();
-            todo.pop();
+        if (m_copyOf.size() < m_states.size())
+            m_copyOf.resize(m_states.size(), -1);
+        m_todo.clear();
+        m_copied.clear();
+        m_todo.push_back(s.start);
+        while (!m_todo.empty()) {
+            const auto u = m_todo.back();
+            m_todo.pop_back();
             const State dup = m_states[static_cast<std::size_t>(u)];
-            copies[u] = Insert(dup.hasAlt, dup.next, dup.alt);
-            if (dup.hasAlt && dup.alt != -1 && copies.count(dup.alt) == 0)
-                todo.push(dup.alt);
+            m_copyOf[static_cast<std::size_t>(u)] = Insert(dup.hasAlt, dup.next, dup.alt);
+            m_copied.push_back(u);
+            if (dup.hasAlt && dup.alt != -1 && !Copied(dup.alt))
+                m_todo.push_back(dup.alt);
             if (u == s.end)
                 continue;
-            if (dup.next != -1 && copies.count(dup.next) == 0)
-                todo.push(dup.next);
+            if (dup.next != -1 && !Copied(dup.next))
+                m_todo.push_back(dup.next);
         }
-        for (const auto& [from, to] : copies) {
-            auto& st = m_states[static_cast<std::size_t>(to)];
+        // A state reached twice before its turn is copied twice, as the
+        // library does; only the last copy is linked in.
+        std::sort(m_copied.begin(), m_copied.end());
+        m_copied.erase(std::unique(m_copied.begin(), m_copied.end()), m_copied.end());
+        for (auto from : m_copied) {
+            auto& st = m_states[static_cast<std::size_t>(m_copyOf[static_cast<std::size_t>(from)])];
             if (st.next != -1)
-                st.next = copies.find(st.next)->second;
+                st.next = m_copyOf[static_cast<std::size_t>(st.next)];
             if (st.hasAlt && st.alt != -1)
-                st.alt = copies.find(st.alt)->second;
+                st.alt = m_copyOf[static_cast<std::size_t>(st.alt)];
         }
-        return {copies[s.start], copies[s.end]};
+        const Seq copy{m_copyOf[static_cast<std::size_t>(s.start)], m_copyOf[static_cast<std::size_t>(s.end)]};
+        for (auto from : m_copied)
+            m_copyOf[static_cast<std::size_t>(from)] = -1;
+        return copy;
     }
 
 private:
@@ -530,8 +541,18 @@ private:
         std::int64_t alt;
         bool hasAlt;
     };
+    bool Copied(std::int64_t id) const
+    {
+        return static_cast<std::size_t>(id) < m_copyOf.size() && m_copyOf[static_cast<std::size_t>(id)] != -1;
+    }
+
     std::vector<State> m_states;
     const PatternSpan& m_blame;
+    // Clone's working space, kept between calls: the copy of each state being
+    // copied (-1 otherwise), the walk's stack and the states copied.
+    std::vector<std::int64_t> m_copyOf;
+    std::vector<std::int64_t> m_todo;
+    std::vector<std::int64_t> m_copied;
 };
 
 const char* const kCollatingNames[] = {

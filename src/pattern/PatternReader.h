@@ -12,6 +12,8 @@
 // parser token by token, so that it accepts, refuses (with the same code) and
 // counts groups exactly as the library does, and says where and why.
 
+// Whose reading: libc++ parses differently in many places and is not read
+// yet; LibCxx gives libstdc++'s reading for now (see docs/pattern-reader.md).
 enum class RegexLibrary { LibStdCxx, LibCxx };
 
 // A half-open range [begin, end) of pattern characters.

@@ -224,3 +224,23 @@ TEST(PatternReader, JsonForTheCommandLine)
 }
 
 } // namespace
+
+namespace {
+
+// The error text's fourth and fifth lines.
+TEST(PatternReader, ErrorLines)
+{
+    const auto lines = [](std::u16string_view pattern, std::string_view grammar) {
+        const PatternReading reading = Read(pattern, grammar);
+        return ErrorPositionLine(*reading.error, pattern) + "\n" + LibraryMessageLine(*reading.error);
+    };
+    EXPECT_EQ(lines(u"ab(?<=x)", "ECMAScript"),
+              "At 2: `(?<=` — lookbehind is not part of ECMAScript in std::regex\n"
+              "libstdc++: Invalid '(?...)' zero-width assertion in regular expression");
+    EXPECT_EQ(lines(u"x[[:foo:]]", "BRE"), "At 2: `[:foo:]` names no character class; libstdc++ reports it as "
+                                           "error_collate\nlibstdc++: Invalid character class.");
+    EXPECT_EQ(lines(u"(a", "egrep"), "At 0: `(` is never closed by `)`\n");
+    EXPECT_EQ(lines(u"a{2,1}", "awk"), "At 1: `{2,1}` — the upper bound 1 is below the lower bound 2\n");
+}
+
+} // namespace
