@@ -18,8 +18,9 @@ class LongLinePieces;
 // characters, so an edit shapes one piece again instead of the whole line.
 // Qt's own layout of such a line is made only when Qt's box needs its lines
 // (a page up or down, a drag and drop, the view scrolling to a caret out of
-// view) and is dropped again at the line's next edit. Lines with a tab or right-to-left
-// text stay with Qt's layout: their look depends on the whole line.
+// view) and is dropped again as soon as Qt is done with it. Lines with a tab
+// or right-to-left text stay with Qt's layout: their look depends on the
+// whole line.
 class LongLineLayout : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
