@@ -12,8 +12,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("Glyphwick"));
-    QStringList args = app.arguments().mid(1);
+    QApplication::setOrganizationName(QStringLiteral("Glyphwick"));
+    QStringList args = QApplication::arguments().mid(1);
     QString subjectFile;
     for (qsizetype i = 0; i + 1 < args.size();) {
         if (args[i] == QStringLiteral("--font-scale")) {
