@@ -64,6 +64,7 @@ std::u16string FromWide(std::wstring_view wide)
     std::u16string out;
     out.reserve(wide.size());
     for (wchar_t w : wide) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t is a 32-bit code point here, not a char
         const auto c = static_cast<std::uint32_t>(w);
         if (c > 0xFFFF && c <= 0x10FFFF) {
             out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));

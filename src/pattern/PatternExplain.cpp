@@ -264,7 +264,7 @@ std::string ErrorPositionLine(const PatternError& error, std::u16string_view box
     std::string line = "At " + std::to_string(error.at.begin) + ": ";
     if (there.empty())
         line += "the end of the pattern — ";
-    else if (error.description.rfind("`", 0) != 0)
+    else if (error.description.rfind('`', 0) != 0)
         line += "`" + Shown(there) + "` — ";
     return line + error.description;
 }

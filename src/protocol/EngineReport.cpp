@@ -174,7 +174,7 @@ std::vector<std::string> CompareReports(const EngineReport& a, const EngineRepor
 {
     std::vector<std::string> differences;
     std::size_t unlisted = 0;
-    auto add = [&](std::string what, const std::string& inA, const std::string& inB) {
+    auto add = [&](const std::string& what, const std::string& inA, const std::string& inB) {
         if (differences.size() < maxListed)
             differences.push_back(what + ": " + a.engine + " " + inA + ", " + b.engine + " " + inB);
         else

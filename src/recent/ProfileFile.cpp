@@ -921,10 +921,11 @@ void OnBusError(int signal, siginfo_t* info, void* context)
     for (MappedRange& range : g_mapped) {
         char* start = range.start.load();
         const std::size_t size = range.size.load();
-        if (start && range.start.load() == start && address >= start && address < start + size) {
-            ::mmap(start, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        // Zeros in place of the pages the file lost; should that fail, the
+        // fault is not ours to cover.
+        if (start && range.start.load() == start && address >= start && address < start + size &&
+            ::mmap(start, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
             return;
-        }
     }
     if (g_previousBusHandler.sa_flags & SA_SIGINFO && g_previousBusHandler.sa_sigaction) {
         g_previousBusHandler.sa_sigaction(signal, info, context);

@@ -297,7 +297,7 @@ std::optional<std::string_view> RecentEntry::EscapedWithBreak() const
     return std::string_view(m_raw.data(), m_raw.size() + 2);
 }
 
-std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, std::shared_ptr<const void> keep)
+std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, const std::shared_ptr<const void>& keep)
 {
     const std::optional<std::vector<EscapedLine>> lines = SplitEscapedLines(raw);
     if (!lines)

@@ -77,7 +77,8 @@ int FindRecentEntry(const std::vector<RecentEntry>& entries, std::u16string_view
 
 // The entries of the stored value raw (escaped, as in the profile); nothing
 // when it is not a text. Nothing is decoded but what it takes to split it.
-std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, std::shared_ptr<const void> keep);
+std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw,
+                                                          const std::shared_ptr<const void>& keep);
 
 // MergeRecentExpressions on entries, and the merged list as the escaped
 // value to store: pieces pointing into the entries and into keep.

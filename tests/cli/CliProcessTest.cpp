@@ -135,7 +135,7 @@ protected:
     std::vector<std::pair<int, int>> Spans(const Args& args, const std::string& input = "")
     {
         std::vector<std::pair<int, int>> spans;
-        for (const QJsonValue& m : Json(args, input)["matches"].toArray())
+        for (const QJsonValue m : Json(args, input)["matches"].toArray())
             spans.emplace_back(m["position"].toInt(), m["length"].toInt());
         return spans;
     }
@@ -866,7 +866,7 @@ TEST_F(CliProcess, RuleAndReplacementOnEitherLibrary)
     // --compare sends the rule to the other library.
     QJsonObject compared = Json({"--compare", "--rule", "fresh-start", "^\\d", "2024"});
     EXPECT_EQ(compared["identical"], true);
-    for (const QJsonValue& side : compared["results"].toArray()) {
+    for (const QJsonValue side : compared["results"].toArray()) {
         EXPECT_EQ(side["rule"], "fresh-start");
         EXPECT_EQ(side["matches"].toArray().size(), 4);
     }
@@ -898,10 +898,10 @@ std::string ExpectedLines(const QJsonObject& tool)
                visible(v["text"].toString());
     };
     std::string lines;
-    for (const QJsonValue& m : tool["matches"].toArray()) {
+    for (const QJsonValue m : tool["matches"].toArray()) {
         lines += "match " + span(m) + "\n";
         int number = 0;
-        for (const QJsonValue& g : m["groups"].toArray())
+        for (const QJsonValue g : m["groups"].toArray())
             lines += "  group " + std::to_string(++number) + " " +
                      (g["matched"].toBool() ? span(g) : std::string("not matched")) + "\n";
     }

@@ -171,7 +171,8 @@ TEST_F(ProfileFileTest, ValuesRoundTripWhateverTheyHold)
         u"1f"s,
         u"\t\r\n\v\f\a\b",
         u"\x01\x1f",
-        u"\x01"
+        // The split ends the hex escape.
+        u"\x01" // NOLINT(bugprone-suspicious-missing-comma)
         u"a",
         u"Ærø Σ.*ς 中 😀",
         loneHigh,
@@ -524,7 +525,7 @@ TEST_F(ProfileFileTest, ALockThatCannotBeMadeSaysWhy)
 // meanwhile costs its text, never the program.
 TEST_F(ProfileFileTest, ABigProfileCutShortWhileOpenDoesNotKillTheProgram)
 {
-    const std::string entry(40'000'000, 'h');
+    const std::string entry(40'000'000, 'h'); // NOLINT(bugprone-string-constructor): big on purpose
     Spit(m_file, "[AppData]\nRecentExpressions=" + entry + "\\nlast\\n\n");
     const ProfileRead read = ReadProfile(m_file);
     const std::optional<ProfileValues::Stored> stored = read.values.GetStored("AppData", "RecentExpressions");

@@ -927,7 +927,7 @@ private:
     // The profile's folder would have to be made inside a plain file: every save fails.
     QString BlockProfileFolder() const
     {
-        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        QString blocker = m_dir->filePath(QStringLiteral("blocker"));
         QFile file(blocker);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot make %s", qPrintable(blocker));

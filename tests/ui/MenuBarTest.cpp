@@ -25,6 +25,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ class MenuBarTest : public QObject {
     // Answers the next modal window once it is up.
     static void WhenModal(std::function<void(QWidget*)> answer)
     {
-        QTimer::singleShot(0, qApp, [answer] {
+        QTimer::singleShot(0, qApp, [answer = std::move(answer)] {
             QWidget* modal = QApplication::activeModalWidget();
             QVERIFY(modal);
             answer(modal);
@@ -77,7 +78,7 @@ class MenuBarTest : public QObject {
     static void WhenProgressShows(std::function<void(QWidget*)> act)
     {
         auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, qApp, [poll, act] {
+        QObject::connect(poll, &QTimer::timeout, qApp, [poll, act = std::move(act)] {
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (qobject_cast<EvaluationProgress*>(window) && window->isVisible()) {
                     poll->deleteLater();
