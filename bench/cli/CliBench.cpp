@@ -67,7 +67,7 @@ std::string ReadFile(const std::string& path)
 }
 
 // The JSON without its "elapsedMs", which differs from run to run.
-std::string WithoutElapsed(std::string json)
+std::string WithoutElapsed(const std::string& json)
 {
     std::size_t at = json.rfind(",\"elapsedMs\":");
     return at == std::string::npos ? json : json.substr(0, at);

@@ -254,7 +254,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("GlyphwickBench"));
+    QApplication::setOrganizationName(QStringLiteral("GlyphwickBench"));
     const int rounds = 5;
     // "dialog_bench 16" runs only the sizes named, from the fifth part on.
     std::vector<int> sizeList;
