@@ -1,10 +1,10 @@
 #include "LibraryComparison.h"
 
 #include "engine/EngineProgram.h"
-#include "protocol/EngineReport.h"
 #include "eval/Cancellation.h"
 #include "library/CompareWindow.h"
 #include "library/LibraryRun.h"
+#include "protocol/EngineReport.h"
 
 #include <QCoreApplication>
 #include <QDialog>
