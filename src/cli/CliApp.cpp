@@ -4,7 +4,6 @@
 #include "Compare.h"
 #include "Listing.h"
 #include "Output.h"
-#include "ResultJson.h"
 #include "engine/EngineProgram.h"
 #include "eval/Cancellation.h"
 #include "eval/CppProgram.h"
@@ -13,6 +12,7 @@
 #include "eval/Replacement.h"
 #include "protocol/EngineReport.h"
 #include "protocol/Request.h"
+#include "protocol/ResultJson.h"
 #include "text/Utf8.h"
 
 #include <atomic>
@@ -168,7 +168,11 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
 {
     const ReplaceResult* replacement = run.replacement ? &*run.replacement : nullptr;
     if (options.json) {
-        WriteJson(out, options, run.result, *run.store, run.seconds * 1000, replacement);
+        WriteResultJson(out.Buffer(), request, run.result, *run.store, run.seconds * 1000,
+                        JsonReplacement{options.replace.has_value(), replacement}, [&out](std::string&) {
+                            out.Spill();
+                            return !out.Failed();
+                        });
         out << "\n";
     } else if (options.replace) {
         if (replacement && replacement->outcome == EvaluationOutcome::Completed)
@@ -455,7 +459,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
         }
         // This side's part of the output is written while the other side runs.
         stage.doing = "writing the output";
-        Comparison comparison(out, options, run->result, *run->store, run->seconds);
+        Comparison comparison(out, options, request, run->result, *run->store, run->seconds);
         stage.doing = "comparing";
         // Its own --timeout ends it; one that does not end (or never reads its request) is ended here.
         std::function<bool()> hung;

@@ -4,11 +4,11 @@
 #include "CliOptions.h"
 #include "Listing.h"
 #include "Output.h"
-#include "ResultJson.h"
 #include "engine/EngineProgram.h"
 #include "eval/Evaluation.h"
 #include "protocol/EngineReport.h"
 #include "protocol/Json.h"
+#include "protocol/ResultJson.h"
 
 #include <algorithm>
 
@@ -87,14 +87,17 @@ std::string MissingEngineNote(const std::string& program)
            " (it is built with clang and libc++ beside glyphwick-cli)";
 }
 
-Comparison::Comparison(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-                       const MatchResultStore& store, double seconds)
+Comparison::Comparison(OutputStream& out, const CliOptions& options, const EvaluationRequest& request,
+                       const EvaluationResult& result, const MatchResultStore& store, double seconds)
     : m_out(out), m_options(options), m_result(result), m_store(store), m_own(MakeEngineReport(result, store))
 {
     if (!options.json)
         return;
     m_out << "{\"results\":[";
-    WriteJson(m_out, options, result, store, seconds * 1000);
+    WriteResultJson(m_out.Buffer(), request, result, store, seconds * 1000, {}, [this](std::string&) {
+        m_out.Spill();
+        return !m_out.Failed();
+    });
 }
 
 int Comparison::Finish(std::string& err, const EvaluationRequest& request, const ProcessRun& other)

@@ -21,8 +21,8 @@ std::string MissingEngineNote(const std::string& program);
 // differences.
 class Comparison {
 public:
-    Comparison(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-               const MatchResultStore& store, double seconds);
+    Comparison(OutputStream& out, const CliOptions& options, const EvaluationRequest& request,
+               const EvaluationResult& result, const MatchResultStore& store, double seconds);
     // Returns the exit status: 0 identical, 1 different, 2 when the other
     // side gave no result to compare (err then says why).
     int Finish(std::string& err, const EvaluationRequest& request, const ProcessRun& other);

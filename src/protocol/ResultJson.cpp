@@ -1,25 +1,29 @@
 #include "ResultJson.h"
 
-#include "CliOptions.h"
-#include "Output.h"
+#include "EngineReport.h"
+#include "Json.h"
+#include "Request.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
-#include "protocol/EngineReport.h"
-#include "protocol/Json.h"
-#include "protocol/Request.h"
 
-void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-               const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement)
+void WriteResultJson(std::string& text, const EvaluationRequest& request, const EvaluationResult& result,
+                     const MatchResultStore& store, double elapsedMs, const JsonReplacement& replacement,
+                     const JsonSpill& spill)
 {
-    JsonWriter w(out.Buffer());
+    bool open = true;
+    const auto spillSoFar = [&] {
+        if (spill && open)
+            open = spill(text);
+    };
+    JsonWriter w(text);
     w.BeginObject();
     w.Key(u"engine").String(ThisEngine());
-    w.Key(u"mode").String(options.exactMode ? "exact" : "search");
-    w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(options.grammarIndex)].name);
-    w.Key(u"ignoreCase").Bool(options.ignoreCase);
-    w.Key(u"ignoreWhitespace").Bool(options.ignoreWhitespace);
-    w.Key(u"rule").String(kRuleNames[options.freshStart ? 1 : 0]);
+    w.Key(u"mode").String(request.exactMode ? "exact" : "search");
+    w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(request.grammarIndex)].name);
+    w.Key(u"ignoreCase").Bool(request.ignoreCase);
+    w.Key(u"ignoreWhitespace").Bool(request.ignoreWhitespace);
+    w.Key(u"rule").String(kRuleNames[request.rule == SearchRule::FreshStart ? 1 : 0]);
     w.Key(u"pattern").String(result.offeredPattern);
     w.Key(u"outcome").String(OutcomeName(result.outcome));
     w.Key(u"errorCode");
@@ -31,7 +35,7 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
     w.Key(u"currentMatch").Int(store.m_currentMatch);
     w.Key(u"currentGroup").Int(store.m_currentGroup);
     w.Key(u"matches").BeginArray();
-    for (std::int32_t m = 0; m < store.MatchCount() && !out.Failed(); ++m) {
+    for (std::int32_t m = 0; m < store.MatchCount() && open; ++m) {
         const StoredSpan match = store.Match(m);
         w.BeginObject();
         w.Key(u"text").String(match.text);
@@ -48,17 +52,17 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
             w.EndObject();
         }
         w.EndArray().EndObject();
-        out.Spill();
+        spillSoFar();
     }
     w.EndArray();
-    if (options.replace) {
+    if (replacement.asked) {
         w.Key(u"replacement");
-        if (replacement && replacement->outcome == EvaluationOutcome::Completed)
-            w.String(replacement->text);
+        if (replacement.result && replacement.result->outcome == EvaluationOutcome::Completed)
+            w.String(replacement.result->text);
         else
             w.Null();
     }
     w.Key(u"elapsedMs").Number(elapsedMs);
     w.EndObject();
-    out.Spill();
+    spillSoFar();
 }
