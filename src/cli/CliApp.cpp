@@ -168,11 +168,11 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
 {
     const ReplaceResult* replacement = run.replacement ? &*run.replacement : nullptr;
     if (options.json) {
-        WriteResultJson(out.Buffer(), request, run.result, *run.store, run.seconds * 1000,
-                        JsonReplacement{options.replace.has_value(), replacement}, [&out](std::string&) {
-                            out.Spill();
-                            return !out.Failed();
-                        });
+        const JsonRunDetails details{run.seconds * 1000, {}, options.replace.has_value(), replacement};
+        WriteResultJson(out.Buffer(), request, run.result, *run.store, details, [&out](std::string&) {
+            out.Spill();
+            return !out.Failed();
+        });
         out << "\n";
     } else if (options.replace) {
         if (replacement && replacement->outcome == EvaluationOutcome::Completed)

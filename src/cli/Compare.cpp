@@ -94,10 +94,11 @@ Comparison::Comparison(OutputStream& out, const CliOptions& options, const Evalu
     if (!options.json)
         return;
     m_out << "{\"results\":[";
-    WriteResultJson(m_out.Buffer(), request, result, store, seconds * 1000, {}, [this](std::string&) {
-        m_out.Spill();
-        return !m_out.Failed();
-    });
+    WriteResultJson(m_out.Buffer(), request, result, store, JsonRunDetails{seconds * 1000, {}, false, nullptr},
+                    [this](std::string&) {
+                        m_out.Spill();
+                        return !m_out.Failed();
+                    });
 }
 
 int Comparison::Finish(std::string& err, const EvaluationRequest& request, const ProcessRun& other)

@@ -8,8 +8,7 @@
 #include "eval/Replacement.h"
 
 void WriteResultJson(std::string& text, const EvaluationRequest& request, const EvaluationResult& result,
-                     const MatchResultStore& store, double elapsedMs, const JsonReplacement& replacement,
-                     const JsonSpill& spill)
+                     const MatchResultStore& store, const JsonRunDetails& details, const JsonSpill& spill)
 {
     bool open = true;
     const auto spillSoFar = [&] {
@@ -18,7 +17,7 @@ void WriteResultJson(std::string& text, const EvaluationRequest& request, const 
     };
     JsonWriter w(text);
     w.BeginObject();
-    w.Key(u"engine").String(ThisEngine());
+    w.Key(u"engine").String(details.engine.empty() ? ThisEngine() : details.engine);
     w.Key(u"mode").String(request.exactMode ? "exact" : "search");
     w.Key(u"grammar").String(kGrammars[static_cast<std::size_t>(request.grammarIndex)].name);
     w.Key(u"ignoreCase").Bool(request.ignoreCase);
@@ -55,14 +54,14 @@ void WriteResultJson(std::string& text, const EvaluationRequest& request, const 
         spillSoFar();
     }
     w.EndArray();
-    if (replacement.asked) {
+    if (details.replacementAsked) {
         w.Key(u"replacement");
-        if (replacement.result && replacement.result->outcome == EvaluationOutcome::Completed)
-            w.String(replacement.result->text);
+        if (details.replacement && details.replacement->outcome == EvaluationOutcome::Completed)
+            w.String(details.replacement->text);
         else
             w.Null();
     }
-    w.Key(u"elapsedMs").Number(elapsedMs);
+    w.Key(u"elapsedMs").Number(details.elapsedMs);
     w.EndObject();
     spillSoFar();
 }

@@ -2,17 +2,19 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct EvaluationRequest;
 struct EvaluationResult;
 struct MatchResultStore;
 struct ReplaceResult;
 
-// The replacement's part of the report: whether one was asked for, and its
-// result (none when it never ran).
-struct JsonReplacement {
-    bool asked = false;
-    const ReplaceResult* result = nullptr;
+// What the report says beyond the request, the result and the store.
+struct JsonRunDetails {
+    double elapsedMs = 0;
+    std::string_view engine; // the library that answered; empty: this program's own
+    bool replacementAsked = false;
+    const ReplaceResult* replacement = nullptr; // none when it never ran
 };
 
 // Called after each match with the text written so far, so that a large
@@ -24,5 +26,4 @@ using JsonSpill = std::function<bool(std::string& text)>;
 // replacement asked for, its text too (null when the replacement failed).
 // The command-line tool's --json output, and the window's export of it.
 void WriteResultJson(std::string& text, const EvaluationRequest& request, const EvaluationResult& result,
-                     const MatchResultStore& store, double elapsedMs, const JsonReplacement& replacement = {},
-                     const JsonSpill& spill = {});
+                     const MatchResultStore& store, const JsonRunDetails& details, const JsonSpill& spill = {});
