@@ -3,9 +3,12 @@
 #include "MainDialogTemplate.h"
 #include "Resource.h"
 #include "eval/RegexTables.h"
+#include "files/StringFiles.h"
 #include "help/HelpPage.h"
 #include "library/LibraryComparison.h"
 #include "library/LibraryRunner.h"
+#include "matches/MatchesWindow.h"
+#include "matches/ResultExport.h"
 #include "options/WindowOptions.h"
 #include "platform/StaticControls.h"
 #include "recent/RecentList.h"
@@ -110,6 +113,17 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         clicked(ID_HELP_ABOUT, &D::OnHelpAbout),
         clicked(ID_NEXT_PANE, &D::OnNextPane),
         clicked(ID_PREV_PANE, &D::OnPrevPane),
+        // All matches, export, files and C++ literals
+        clicked(ID_FILE_OPEN_STRING, &D::OnFileOpenString),
+        clicked(ID_FILE_SAVE_STRING_AS, &D::OnFileSaveStringAs),
+        clicked(ID_FILE_EXPORT_RESULTS, &D::OnFileExportResults),
+        update(ID_FILE_EXPORT_RESULTS, &D::OnUpdateFileExportResults),
+        clicked(ID_EDIT_PASTE_CPP_LITERAL, &D::OnEditPasteCppLiteral),
+        clicked(ID_EDIT_COPY_PATTERN_LITERAL, &D::OnEditCopyPatternLiteral),
+        clicked(ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL, &D::OnEditCopyPatternOrdinaryLiteral),
+        update(ID_EDIT_COPY_PATTERN_LITERAL, &D::OnUpdateEditCopyCpp),
+        update(ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL, &D::OnUpdateEditCopyCpp),
+        clicked(ID_VIEW_ALL_MATCHES, &D::OnViewAllMatches),
     };
     return map;
 }
@@ -130,7 +144,10 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
       m_library(std::make_unique<LibraryRunner>()),
       m_comparison(
           std::make_unique<LibraryComparison>([this](const ComparisonStatus& status) { ShowComparison(status); })),
-      m_replace(std::make_unique<ReplaceController>(this, *m_options))
+      m_replace(std::make_unique<ReplaceController>(this, *m_options)),
+      m_matches(
+          std::make_unique<MatchesWindow>(this, m_result->Store(), [this](std::int32_t index) { ShowMatch(index); })),
+      m_export(std::make_unique<ResultExport>(this, m_result->Store()))
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
@@ -238,6 +255,8 @@ bool CGlyphwickDlg::OnInitDialog()
 
     BindMessageMap();
     setWindowIcon(m_icon);
+    m_files = new StringFiles(this, *m_subjectEdit.box(),
+                              [this](const std::u16string& text) { m_subjectEdit.SetWindowText(text); });
 
     m_actionFont = m_exactMatchButton.GetFont();
     m_actionFont.setWeight(QFont::Weight(550));

@@ -19,6 +19,9 @@
 class CancelToken;
 class LibraryComparison;
 class LibraryRunner;
+class MatchesWindow;
+class ResultExport;
+class StringFiles;
 class QMenuBar;
 class QMouseEvent;
 class RecentList;
@@ -143,6 +146,16 @@ public:
     // The window's options go with the session.
     void KeepWindowOptions();
 
+    // All matches, export, files and C++ literals
+    void OnFileOpenString();
+    void OnFileSaveStringAs();
+    void OnFileExportResults();
+    void OnUpdateFileExportResults(CCmdUI* cmdUI);
+    void OnEditPasteCppLiteral();
+    void OnEditCopyPatternLiteral();
+    void OnEditCopyPatternOrdinaryLiteral();
+    void OnViewAllMatches();
+
     const MatchResultStore& Store() const;
     const WindowOptions& Options() const { return *m_options; }
     // The options the result on show ran with; the current ones before any run.
@@ -221,6 +234,9 @@ private:
     std::unique_ptr<LibraryRunner> m_library;
     std::unique_ptr<LibraryComparison> m_comparison;
     std::unique_ptr<ReplaceController> m_replace;
+    std::unique_ptr<MatchesWindow> m_matches;
+    std::unique_ptr<ResultExport> m_export;
+    StringFiles* m_files = nullptr; // a child of the window
 
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;

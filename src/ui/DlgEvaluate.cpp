@@ -4,6 +4,7 @@
 #include "eval/EvaluationProgress.h"
 #include "eval/RunSummary.h"
 #include "library/LibraryRunner.h"
+#include "matches/MatchesWindow.h"
 #include "options/WindowOptions.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
@@ -60,6 +61,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         // The run fills a store of its own while the dialog, which may repaint
         // meanwhile, shows one with the old result already gone.
         MatchResultStore working = m_result->BeginRun();
+        m_matches->Follow();
         m_matchPane.SetWindowText(u"");
 
         if (library == WindowOptions::Library::Libcxx)
@@ -119,6 +121,7 @@ void CGlyphwickDlg::CancelShowing(bool exactMode, EvaluationResult& result)
 {
     // The run that was cancelled leaves nothing but its mode, as after a cancel while it ran.
     m_result->Clear(exactMode);
+    m_matches->Follow();
     result.outcome = EvaluationOutcome::RegexError;
     result.errorCode = std::regex_constants::error_complexity;
     result.matchPaneText = RegexErrorText(std::regex_constants::error_complexity);

@@ -2,6 +2,7 @@
 #include "eval/Evaluation.h"
 #include "library/LibraryComparison.h"
 #include "library/LibraryRunner.h"
+#include "matches/ResultExport.h"
 #include "options/WindowOptions.h"
 #include "replace/ReplaceController.h"
 #include "results/ShownResult.h"
@@ -11,6 +12,7 @@
 void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result)
 {
     m_replace->AfterEvaluation(request, m_options->library);
+    m_export->AfterRun(request, result, m_options->library == WindowOptions::Library::Libcxx ? "libc++" : "");
     StartComparison(request, result);
 }
 

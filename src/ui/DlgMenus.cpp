@@ -114,12 +114,24 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
     bar->setObjectName(QStringLiteral("menuBar"));
     bar->setNativeMenuBar(false);
     std::array<QActionGroup*, 4> groups{};
-    AddMenu(bar, "&File", {{ID_FILE_QUIT, "&Quit", {Key(Qt::CTRL | Qt::Key_Q)}}}, groups);
-    AddMenu(bar, "&Edit",
-            {{ID_EDIT_COPY_CPP, "Copy as &C++ Code", {Key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
-             {IDC_RECENT_USE, "&Use Selected Recent Expression"},
-             {ID_EDIT_COPY_MATCH, "Copy &Match"}},
+    AddMenu(bar, "&File",
+            {{ID_FILE_OPEN_STRING, "&Open String\u2026", {Key(Qt::CTRL | Qt::Key_O)}},
+             {ID_FILE_SAVE_STRING_AS, "&Save String As\u2026"},
+             {ID_FILE_EXPORT_RESULTS, "&Export Results\u2026"},
+             {0, ""},
+             {ID_FILE_QUIT, "&Quit", {Key(Qt::CTRL | Qt::Key_Q)}}},
             groups);
+    QMenu* edit = AddMenu(bar, "&Edit",
+                          {{ID_EDIT_COPY_CPP, "Copy as &C++ Code", {Key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}},
+                           {IDC_RECENT_USE, "&Use Selected Recent Expression"},
+                           {ID_EDIT_COPY_MATCH, "Copy &Match"}},
+                          groups);
+    // C++ literals: in and out of the boxes as source code writes them.
+    AddEntry(edit, {0, ""}, groups);
+    AddEntry(edit, {ID_EDIT_PASTE_CPP_LITERAL, "&Paste C++ Literal", {Key(Qt::CTRL | Qt::SHIFT | Qt::Key_V)}}, groups);
+    AddEntry(edit, {ID_EDIT_COPY_PATTERN_LITERAL, "Copy Pattern as C++ &Literal"}, groups);
+    AddMenu(edit, "Copy Pattern as C++ Literal, &Other Forms",
+            {{ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL, "&Ordinary Literal, with Escapes"}}, groups);
     QMenu* evaluate =
         AddMenu(bar, "E&valuate",
                 {{IDC_SEARCH,
@@ -146,6 +158,7 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
     AddMenu(evaluate, "Standard Li&brary",
             {{ID_LIBRARY_LIBSTDCXX, "lib&stdc++", {}, 3}, {ID_LIBRARY_LIBCXX, "lib&c++", {}, 3}}, groups);
     AddEntry(evaluate, {ID_COMPARE_LIBRARIES, "C&ompare with the Other Library", {}, -1}, groups);
+    AddMenu(bar, "V&iew", {{ID_VIEW_ALL_MATCHES, "&All Matches", {Key(Qt::CTRL | Qt::Key_L)}}}, groups);
     AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
     AddMenu(bar, "&Help", {{ID_HELP_HELP, "&Help", {Key(Qt::Key_F1)}}, {ID_HELP_ABOUT, "&About Glyphwick"}}, groups);
 

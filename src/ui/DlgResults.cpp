@@ -1,6 +1,7 @@
 // The dialog's result presentation: panes, counters, stepping, colouring and
 // the reaction to edits.
 #include "eval/RegexTables.h"
+#include "matches/MatchesWindow.h"
 #include "results/HighlightPainter.h"
 #include "results/ResultDisplay.h"
 #include "results/ShownResult.h"
@@ -116,6 +117,7 @@ void CGlyphwickDlg::ShowCurrent()
 {
     UpdateCounters();
     UpdateResultPanes();
+    m_matches->Follow();
 }
 
 void CGlyphwickDlg::OnBnClickedMatchNext()

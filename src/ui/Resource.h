@@ -60,3 +60,14 @@ enum : int {
     ID_NEXT_PANE,
     ID_PREV_PANE,
 };
+
+// The all-matches table, the export, files as the subject and C++ literals.
+enum : int {
+    ID_FILE_OPEN_STRING = 3300,
+    ID_FILE_SAVE_STRING_AS,
+    ID_FILE_EXPORT_RESULTS,
+    ID_EDIT_PASTE_CPP_LITERAL,
+    ID_EDIT_COPY_PATTERN_LITERAL,
+    ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL,
+    ID_VIEW_ALL_MATCHES,
+};

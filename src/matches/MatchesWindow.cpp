@@ -1,0 +1,147 @@
+#include "MatchesWindow.h"
+
+#include "MatchTableModel.h"
+#include "ResultTable.h"
+#include "eval/MatchResultStore.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWidget>
+
+MatchesWindow::MatchesWindow(QWidget* owner, const MatchResultStore& store, std::function<void(std::int32_t)> goTo)
+    : m_owner(owner), m_store(store), m_goTo(std::move(goTo))
+{}
+
+MatchesWindow::~MatchesWindow()
+{
+    delete m_window.data();
+}
+
+void MatchesWindow::Create()
+{
+    m_window = new QWidget(m_owner, Qt::Window);
+    m_window->setObjectName(QStringLiteral("allMatchesWindow"));
+    m_window->setWindowTitle(QStringLiteral("All Matches"));
+    auto* layout = new QVBoxLayout(m_window);
+    m_summary = new QLabel(m_window);
+    m_summary->setObjectName(QStringLiteral("allMatchesSummary"));
+    layout->addWidget(m_summary);
+    m_table = new QTableView(m_window);
+    m_table->setObjectName(QStringLiteral("allMatchesTable"));
+    m_model = new MatchTableModel(m_store, m_table);
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setAlternatingRowColors(true);
+    // Fixed row heights and no row header: the view then never measures a row,
+    // which is what keeps a million of them quick.
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    layout->addWidget(m_table);
+    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, m_window,
+                     [this](const QModelIndex& current) { OnRowChosen(current.row()); });
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_window, [this] {
+        // The selection model is the same after a reset; its signal stays connected.
+        SizeColumns();
+    });
+    m_window->resize(m_table->fontMetrics().averageCharWidth() * 100, m_owner->height());
+}
+
+void MatchesWindow::Show()
+{
+    const bool first = !m_window;
+    if (first)
+        Create();
+    m_shape = {};
+    Follow();
+    if (first) {
+        // Beside the main window, on its right where the screen has room, else on its left.
+        const QRect frame = m_owner->frameGeometry();
+        const QScreen* screen = m_owner->screen();
+        const QRect room = screen ? screen->availableGeometry() : QRect();
+        QPoint at(frame.right() + 1, frame.top());
+        if (room.isValid() && at.x() + m_window->width() > room.right())
+            at.setX(std::max(room.left(), frame.left() - m_window->width()));
+        m_window->move(at);
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool MatchesWindow::Showing() const
+{
+    return m_window && m_window->isVisible();
+}
+
+MatchesWindow::Shape MatchesWindow::ShapeOfStore() const
+{
+    return {m_store.m_matchTexts.data(), m_store.MatchCount(), m_store.m_lastSubject.size(),
+            result_table::ColumnCount(m_store)};
+}
+
+void MatchesWindow::Follow()
+{
+    if (!m_window)
+        return;
+    const Shape shape = ShapeOfStore();
+    if (shape != m_shape) {
+        m_shape = shape;
+        m_model->Reset();
+        const QLocale locale;
+        m_summary->setText(m_store.MatchCount() == 0 ? QStringLiteral("No matches")
+                           : m_store.MatchCount() == 1
+                               ? QStringLiteral("1 match")
+                               : QStringLiteral("%1 matches").arg(locale.toString(m_store.MatchCount())));
+    }
+    SelectCurrent();
+}
+
+void MatchesWindow::SizeColumns()
+{
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const int digits =
+        metrics.horizontalAdvance(QStringLiteral("0")) *
+        static_cast<int>(std::to_string(std::max<std::size_t>(m_store.m_lastSubject.size(), 999)).size());
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const int part = column < result_table::kMatchColumns
+                             ? column
+                             : 1 + (column - result_table::kMatchColumns) % result_table::kGroupColumns;
+        const int title = metrics.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString());
+        const int content = part == 3 ? metrics.averageCharWidth() * 24 : digits;
+        m_table->setColumnWidth(column, std::max(title, content) + 3 * metrics.averageCharWidth());
+    }
+}
+
+void MatchesWindow::SelectCurrent()
+{
+    const std::int32_t current = m_store.m_currentMatch;
+    QItemSelectionModel* selection = m_table->selectionModel();
+    m_selecting = true;
+    if (current < 0 || current >= m_model->rowCount()) {
+        selection->clear();
+    } else if (selection->currentIndex().row() != current || !selection->isRowSelected(current)) {
+        const QModelIndex index = m_model->index(current, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->scrollTo(index);
+    }
+    m_selecting = false;
+}
+
+void MatchesWindow::OnRowChosen(int row)
+{
+    if (m_selecting || row < 0 || row >= m_store.MatchCount() || row == m_store.m_currentMatch)
+        return;
+    m_goTo(row);
+}

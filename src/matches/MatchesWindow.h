@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class MatchTableModel;
+class QLabel;
+class QTableView;
+class QWidget;
+struct MatchResultStore;
+
+// The all-matches window: a table beside the main window with a row per
+// match of the result on show. It follows the result (Follow() after any
+// change of it) and its current match both ways: a row chosen here asks the
+// owner to make that match current, a step there selects the row here.
+class MatchesWindow {
+public:
+    // goTo makes a match current in the main window, as Go to Match does.
+    MatchesWindow(QWidget* owner, const MatchResultStore& store, std::function<void(std::int32_t)> goTo);
+    ~MatchesWindow();
+    MatchesWindow(const MatchesWindow&) = delete;
+    MatchesWindow& operator=(const MatchesWindow&) = delete;
+
+    // Shows the window (beside the owner the first time) and raises it.
+    void Show();
+    bool Showing() const;
+    // The store or its current match may have changed.
+    void Follow();
+
+private:
+    // What tells one result from the next; an empty store comes between two
+    // runs, so two results never look alike.
+    struct Shape {
+        const void* matches = nullptr;
+        std::int32_t count = 0;
+        std::size_t subjectLength = 0;
+        int columns = 0;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+    Shape ShapeOfStore() const;
+    void Create();
+    void SizeColumns();
+    void SelectCurrent();
+    void OnRowChosen(int row);
+
+    QWidget* m_owner;
+    const MatchResultStore& m_store;
+    std::function<void(std::int32_t)> m_goTo;
+    QPointer<QWidget> m_window;
+    QTableView* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    MatchTableModel* m_model = nullptr;
+    Shape m_shape;
+    bool m_selecting = false; // the row follows the main window: no request back
+};
