@@ -34,8 +34,6 @@ void MatchesWindow::Create()
     layout->addWidget(m_summary);
     m_table = new QTableView(m_window);
     m_table->setObjectName(QStringLiteral("allMatchesTable"));
-    m_model = new MatchTableModel(m_store, m_table);
-    m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -48,13 +46,18 @@ void MatchesWindow::Create()
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setHighlightSections(false);
+    // The rows' shape first, the model after: a change of the row height
+    // with a million rows in place would resize each of them.
+    m_model = new MatchTableModel(m_store, m_table);
+    m_table->setModel(m_model);
+    m_shape = ShapeOfStore();
+    ShowSummary();
     layout->addWidget(m_table);
+    SizeColumns();
     QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, m_window,
                      [this](const QModelIndex& current) { OnRowChosen(current.row()); });
-    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_window, [this] {
-        // The selection model is the same after a reset; its signal stays connected.
-        SizeColumns();
-    });
+    // The selection model stays the same over a reset: its connection holds.
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_window, [this] { SizeColumns(); });
     m_window->resize(m_table->fontMetrics().averageCharWidth() * 100, m_owner->height());
 }
 
@@ -62,8 +65,7 @@ void MatchesWindow::Show()
 {
     const bool first = !m_window;
     if (first)
-        Create();
-    m_shape = {};
+        Create(); // with the store as it is now
     Follow();
     if (first) {
         // Beside the main window, on its right where the screen has room, else on its left.
@@ -99,13 +101,17 @@ void MatchesWindow::Follow()
     if (shape != m_shape) {
         m_shape = shape;
         m_model->Reset();
-        const QLocale locale;
-        m_summary->setText(m_store.MatchCount() == 0 ? QStringLiteral("No matches")
-                           : m_store.MatchCount() == 1
-                               ? QStringLiteral("1 match")
-                               : QStringLiteral("%1 matches").arg(locale.toString(m_store.MatchCount())));
+        ShowSummary();
     }
     SelectCurrent();
+}
+
+void MatchesWindow::ShowSummary()
+{
+    const std::int32_t count = m_store.MatchCount();
+    m_summary->setText(count == 0   ? QStringLiteral("No matches")
+                       : count == 1 ? QStringLiteral("1 match")
+                                    : QStringLiteral("%1 matches").arg(QLocale().toString(count)));
 }
 
 void MatchesWindow::SizeColumns()

@@ -43,6 +43,7 @@ private:
     Shape ShapeOfStore() const;
     void Create();
     void SizeColumns();
+    void ShowSummary();
     void SelectCurrent();
     void OnRowChosen(int row);
 
