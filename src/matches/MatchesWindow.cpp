@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 MatchesWindow::MatchesWindow(QWidget* owner, const MatchResultStore& store, std::function<void(std::int32_t)> goTo)
     : m_owner(owner), m_store(store), m_goTo(std::move(goTo))
 {}
@@ -61,6 +63,19 @@ void MatchesWindow::Create()
     m_window->resize(m_table->fontMetrics().averageCharWidth() * 100, m_owner->height());
 }
 
+void MatchesWindow::FitWidth()
+{
+    int columns = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        columns += m_table->columnWidth(column);
+    // As wide as its columns, up to what the screen leaves beside the main window.
+    const QScreen* screen = m_owner->screen();
+    const int room = screen ? screen->availableGeometry().width() - m_owner->frameGeometry().width() : 1000;
+    const int frame = m_window->width() - m_table->viewport()->width();
+    m_window->resize(std::clamp(columns + frame, m_window->width(), std::max(room, m_window->width())),
+                     m_window->height());
+}
+
 void MatchesWindow::Show()
 {
     const bool first = !m_window;
@@ -68,13 +83,17 @@ void MatchesWindow::Show()
         Create(); // with the store as it is now
     Follow();
     if (first) {
+        FitWidth();
         // Beside the main window, on its right where the screen has room, else on its left.
         const QRect frame = m_owner->frameGeometry();
         const QScreen* screen = m_owner->screen();
         const QRect room = screen ? screen->availableGeometry() : QRect();
         QPoint at(frame.right() + 1, frame.top());
-        if (room.isValid() && at.x() + m_window->width() > room.right())
-            at.setX(std::max(room.left(), frame.left() - m_window->width()));
+        if (room.isValid() && at.x() + m_window->width() > room.right() + 1) {
+            const bool leftHasMore = frame.left() - room.left() > room.right() - frame.right();
+            at.setX(leftHasMore ? std::max(room.left(), frame.left() - m_window->width())
+                                : std::max(room.left(), room.right() + 1 - m_window->width()));
+        }
         m_window->move(at);
     }
     m_window->show();

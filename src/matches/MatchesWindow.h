@@ -44,6 +44,7 @@ private:
     void Create();
     void SizeColumns();
     void ShowSummary();
+    void FitWidth();
     void SelectCurrent();
     void OnRowChosen(int row);
 
