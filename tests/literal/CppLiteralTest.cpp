@@ -1,4 +1,5 @@
 #include "literal/CppLiteral.h"
+#include "../pattern/Corpus.h"
 #include "text/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -227,18 +228,8 @@ std::vector<std::u16string> RoundTripTexts()
         u"A then a hex digit, \xDC00 and a pair \U0001F600",
         u"caf\u00e9 \u20ac \U0001F600",
     };
-    std::ifstream file(GLYPHWICK_PATTERN_CORPUS);
-    for (std::string line; std::getline(file, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '~') {
-            line.erase(0, 1);
-            for (auto [from, to] : {std::pair{"^J", '\n'}, std::pair{"^@", '\0'}})
-                for (auto at = line.find(from); at != std::string::npos; at = line.find(from, at + 1))
-                    line.replace(at, 2, 1, to);
-        }
+    for (const std::string& line : CorpusLines(GLYPHWICK_PATTERN_CORPUS))
         texts.push_back(U16(line));
-    }
     return texts;
 }
 

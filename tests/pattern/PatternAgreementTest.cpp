@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "PatternGenerator.h"
 #include "eval/RegexTables.h"
 #include "pattern/Agreement.h"
@@ -25,23 +26,12 @@ std::wstring Widened(const std::string& utf8)
     return out;
 }
 
-// The corpus file's patterns: see its header for the format.
+// The corpus file's patterns.
 std::vector<std::wstring> CorpusPatterns()
 {
-    std::ifstream file(GLYPHWICK_PATTERN_CORPUS);
     std::vector<std::wstring> patterns;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '~') {
-            line.erase(0, 1);
-            for (auto [from, to] : {std::pair{"^J", '\n'}, std::pair{"^@", '\0'}})
-                for (auto at = line.find(from); at != std::string::npos; at = line.find(from, at + 1))
-                    line.replace(at, 2, 1, to);
-        }
+    for (const std::string& line : CorpusLines(GLYPHWICK_PATTERN_CORPUS))
         patterns.push_back(Widened(line));
-    }
     return patterns;
 }
 
