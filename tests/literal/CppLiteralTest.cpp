@@ -222,10 +222,8 @@ std::vector<std::u16string> RoundTripTexts()
         u"\\x41\\",
         std::u16string(u"nul\0inside", 10),
         u"\r\n\a\x1b\x7f\x85 controls",
-        u"\x01"
-        u"2 octal then a digit",
-        u"lone \xD800"
-        u"A then a hex digit, \xDC00 and a pair \U0001F600",
+        std::u16string(u"\x01") + u"2 octal then a digit",
+        std::u16string(u"lone \xD800") + u"A then a hex digit, \xDC00 and a pair \U0001F600",
         u"caf\u00e9 \u20ac \U0001F600",
     };
     for (const std::string& line : CorpusLines(GLYPHWICK_PATTERN_CORPUS))
