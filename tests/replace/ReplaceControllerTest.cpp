@@ -2,6 +2,7 @@
 #include "replace/ReplaceController.h"
 #include "eval/Evaluation.h"
 #include "eval/Replacement.h"
+#include "replace/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -59,6 +60,31 @@ private slots:
         f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
         QVERIFY2(f.Shown().contains(QStringLiteral("unmatched '('")), qPrintable(f.Shown()));
         QVERIFY(!f.owner.findChild<QWidget*>(QStringLiteral("replaceCopy"))->isEnabled()); // a note, not a result
+    }
+
+    // A screen of 1600 x 1000 and a window of 500 x 400 beside an owner of 700 x 600.
+    void placesBesideWhereThereIsRoom_data()
+    {
+        QTest::addColumn<QPoint>("owner");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("placed");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("room on the right") << QPoint(100, 100) << screen << QPoint(800, 100);
+        QTest::newRow("only on the left") << QPoint(850, 100) << screen << QPoint(350, 100);
+        QTest::newRow("top kept on screen") << QPoint(850, 700) << screen << QPoint(350, 600);
+        QTest::newRow("only below") << QPoint(450, 0) << screen << QPoint(450, 600);
+        QTest::newRow("nowhere beside: below") << QPoint(0, 0) << QRect(0, 0, 800, 1000) << QPoint(0, 600);
+        QTest::newRow("no room anywhere: least covered") << QPoint(50, 50) << QRect(0, 0, 800, 700) << QPoint(50, 300);
+        QTest::newRow("a screen not at the origin")
+            << QPoint(-1500, 100) << QRect(-1600, 0, 1600, 1000) << QPoint(-800, 100);
+    }
+
+    void placesBesideWhereThereIsRoom()
+    {
+        QFETCH(QPoint, owner);
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, placed);
+        QCOMPARE(PlaceBeside(QRect(owner, QSize(700, 600)), QSize(500, 400), screen), placed);
     }
 };
 
