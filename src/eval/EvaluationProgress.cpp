@@ -30,7 +30,7 @@ QString ElapsedText(const QElapsedTimer& clock)
 // Keeps the user's input away from one window while its result is being
 // made; painting, timers and close requests still reach it. As a modal
 // window would, the progress window takes the focus back when the user
-// turns to the blocked one, and Escape in any window cancels the run.
+// clicks the blocked one, and Escape in any window cancels the run.
 class InputBlocker : public QObject {
 public:
     InputBlocker(QWidget* window, EvaluationProgress* progress) : m_window(window), m_progress(progress)
@@ -51,10 +51,9 @@ protected:
         }
         if (widget->window() != m_window)
             return false;
-        // A window manager activates the window clicked or switched to; without
-        // one the click itself is the only sign.
-        if (event->type() == QEvent::MouseButtonPress ||
-            (event->type() == QEvent::WindowActivate && widget == m_window))
+        // A click, not an activation: a window manager's close request (Alt+F4)
+        // must still reach the window it was made for.
+        if (event->type() == QEvent::MouseButtonPress)
             BringProgressBack();
         if (!IsInput(event->type()))
             return false;

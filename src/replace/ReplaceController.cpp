@@ -117,8 +117,13 @@ void ReplaceController::Refresh()
                                                                  : Replace(*m_lastRequest, replace, limits);
     }
     if (result.outcome != EvaluationOutcome::Completed) {
-        m_window->ShowNote(token.IsCancelled() ? u"The replacement took too long and was stopped."
-                                               : WithLineFeeds(result.message));
+        if (token.IsCancelled())
+            m_window->ShowNote(u"The replacement took too long and was stopped.");
+        else if (result.outOfMemory)
+            m_window->ShowNote(u"Memory ran out: the replacement needs more memory than there is. "
+                               u"The pattern is not at fault.");
+        else
+            m_window->ShowNote(WithLineFeeds(result.message));
         return;
     }
     m_window->ShowResult(WithLineFeeds(result.text));

@@ -5,9 +5,24 @@
 #include "replace/WindowPlacement.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <sys/resource.h>
+
+// The address space this process takes now, in bytes.
+rlim_t VirtualMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    return 0;
+}
 
 class ReplaceControllerTest : public QObject {
     Q_OBJECT
@@ -60,6 +75,33 @@ private slots:
         f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
         QVERIFY2(f.Shown().contains(QStringLiteral("unmatched '('")), qPrintable(f.Shown()));
         QVERIFY(!f.owner.findChild<QWidget*>(QStringLiteral("replaceCopy"))->isEnabled()); // a note, not a result
+    }
+
+    // Memory running out is said as such, not as an error of the pattern.
+    void memoryRunningOutIsSaid()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("a sanitizer's shadow memory cannot be mapped under an address-space limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        QSKIP("a sanitizer's shadow memory cannot be mapped under an address-space limit");
+#endif
+#endif
+        Fixture f;
+        f.replace.Open();
+        // Each match brings all the text after it: far more than memory.
+        f.owner.findChild<QLineEdit*>(QStringLiteral("replaceFormat"))->setText(QStringLiteral("$'"));
+        EvaluationRequest request;
+        request.pattern = u"a";
+        request.subject = std::u16string(200000, u'a');
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = VirtualMemory() + (rlim_t(512) << 20);
+        QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+        f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
+        setrlimit(RLIMIT_AS, &before);
+        QVERIFY2(f.Shown().startsWith(QStringLiteral("Memory ran out")), qPrintable(f.Shown().left(300)));
     }
 
     // A screen of 1600 x 1000 and a window of 500 x 400 beside an owner of 700 x 600.

@@ -1,3 +1,4 @@
+#include "ChildProcesses.h"
 #include "DialogDriver.h"
 #include "TemporaryProfile.h"
 
@@ -90,22 +91,6 @@ class MenuBarTest : public QObject {
                 }
         });
         poll->start(20);
-    }
-
-    // Processes this test started that are still there, ended or not.
-    static int ChildProcesses()
-    {
-        int children = 0;
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
-                continue;
-            // pid (name) state ppid ...
-            const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-            if (fields.value(1).toInt() == getpid())
-                ++children;
-        }
-        return children;
     }
 
 private slots:
