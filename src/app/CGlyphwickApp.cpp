@@ -1,6 +1,7 @@
 #include "CGlyphwickApp.h"
 
 #include "SignalClose.h"
+#include "WindowLoss.h"
 #include "ui/CGlyphwickDlg.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@ int CGlyphwickApp::InitInstance()
 {
     CGlyphwickDlg dialog;
     CloseOnSignals(dialog);
+    const WindowLoss windowLoss(dialog);
     connect(this, &QGuiApplication::commitDataRequest, &dialog, [&dialog](QSessionManager&) {
         dialog.SetUnattended();
         dialog.SaveProfile();

@@ -3,8 +3,11 @@
 #include "ui/CGlyphwickDlg.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -20,16 +23,68 @@ void OnSignal(int)
     [[maybe_unused]] auto written = ::write(g_signalSocket[0], &byte, 1);
 }
 
-// A question's own event loop would otherwise keep the program alive until
-// someone answers it, and a late Yes would act on a list already saved.
-void AnswerQuestionsNo()
+// A secondary window's own event loop (a question, Go to Match, a file
+// dialog, a menu) would otherwise keep the program alive until someone
+// answers it, and a late Yes would act on a list already saved. A dialog is
+// answered No or Cancel; any other window is closed.
+void EndWindow(QWidget* window)
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
-            box->reject();
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
 }
 
+// Once the program is ending, every secondary window ends as it shows,
+// including those that code still running opens after the first have gone.
+class WindowEnder : public QObject {
+public:
+    explicit WindowEnder(QWidget* main) : QObject(main), m_main(main)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        qApp->installEventFilter(this);
+    }
+
+    // The one of a main window, made on first use.
+    static WindowEnder& Of(QWidget& main)
+    {
+        if (QObject* made = main.findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly))
+            return *static_cast<WindowEnder*>(made);
+        return *new WindowEnder(&main);
+    }
+
+    void EndAll()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != m_main && window->isVisible())
+                EndWindow(window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->isWindow() && widget != m_main)
+                // After the show, so that a dialog's exec has its loop to end.
+                QTimer::singleShot(0, widget, [widget] { EndWindow(widget); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr char kName[] = "glyphwickWindowEnder";
+    QWidget* m_main;
+};
+
 } // namespace
+
+void EndProgram(CGlyphwickDlg& dialog)
+{
+    dialog.SetUnattended();
+    WindowEnder::Of(dialog).EndAll();
+    dialog.close();
+}
 
 void CloseOnSignals(CGlyphwickDlg& dialog)
 {
@@ -39,9 +94,7 @@ void CloseOnSignals(CGlyphwickDlg& dialog)
     QObject::connect(notifier, &QSocketNotifier::activated, &dialog, [&dialog] {
         char byte;
         [[maybe_unused]] auto got = ::read(g_signalSocket[1], &byte, 1);
-        dialog.SetUnattended();
-        AnswerQuestionsNo();
-        dialog.close();
+        EndProgram(dialog);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

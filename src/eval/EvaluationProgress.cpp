@@ -28,18 +28,34 @@ QString ElapsedText(const QElapsedTimer& clock)
 }
 
 // Keeps the user's input away from one window while its result is being
-// made; painting, timers and close requests still reach it.
+// made; painting, timers and close requests still reach it. As a modal
+// window would, the progress window takes the focus back when the user
+// clicks the blocked one, and Escape in any window cancels the run.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    InputBlocker(QWidget* window, EvaluationProgress* progress) : m_window(window), m_progress(progress)
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!IsInput(event->type()))
-            return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != m_window)
+        if (!widget || widget->window() == m_progress)
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_progress->reject();
+            event->accept();
+            return true;
+        }
+        if (widget->window() != m_window)
+            return false;
+        // A click, not an activation: a window manager's close request (Alt+F4)
+        // must still reach the window it was made for.
+        if (event->type() == QEvent::MouseButtonPress)
+            BringProgressBack();
+        if (!IsInput(event->type()))
             return false;
         // Taking the override keeps the window's shortcuts from firing too.
         event->accept();
@@ -71,7 +87,19 @@ private:
         }
     }
 
+    // After the window system has done with the click or the activation.
+    void BringProgressBack()
+    {
+        QTimer::singleShot(0, m_progress, [progress = m_progress] {
+            if (!progress->isVisible())
+                return;
+            progress->raise();
+            progress->activateWindow();
+        });
+    }
+
     QWidget* m_window;
+    EvaluationProgress* m_progress;
 };
 
 std::chrono::milliseconds g_delay = kProgressDelay;
@@ -157,6 +185,7 @@ RunProgress::RunProgress(QWidget* owner, CancelToken& token)
 
 RunProgress::~RunProgress()
 {
+    m_inputBlocker.reset(); // first: closing the progress window activates the owner
     if (m_window)
         m_window->Finish();
     m_window.reset();
@@ -179,8 +208,8 @@ void RunProgress::ShowWindow()
 {
     if (m_window)
         return;
-    m_inputBlocker = std::make_unique<InputBlocker>(m_owner);
     m_window = std::make_unique<EvaluationProgress>(m_owner, m_token, m_clock);
+    m_inputBlocker = std::make_unique<InputBlocker>(m_owner, m_window.get());
     m_window->SetStatus(m_status);
     // The window's own cursor is the arrow, so that Cancel looks clickable.
     QApplication::changeOverrideCursor(Qt::BusyCursor);

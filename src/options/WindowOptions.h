@@ -14,7 +14,7 @@ struct WindowOptions {
     enum class Library { Libstdcxx, Libcxx };
 
     SearchRule rule = SearchRule::Iterator;
-    LineBreaks lineBreaks = LineBreaks::CrLf;
+    LineBreaks lineBreaks = LineBreaks::Lf; // what a program on Linux reading a text file sees
     Library library = Library::Libstdcxx;
     bool compare = false;
 

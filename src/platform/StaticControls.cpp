@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 QFont FontToFit(const QFont& font, const QString& text, int width)
 {
@@ -91,17 +92,41 @@ void OpenAddress(QWidget* owner, const QUrl& address, const std::u16string& capt
 
 void LinkLabel::Open()
 {
-    OpenAddress(window(), m_url, ToU16(m_caption) + u":");
+    OpenAddress(window(), m_url, ToU16(m_caption));
     m_visited = true;
     Render();
 }
 
+namespace {
+
+bool IsEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (!IsEnter(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        m_enterPressed = true;
+    event->accept();
+}
+
 void LinkLabel::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        Open();
-    else
+    if (!IsEnter(event)) {
         QLabel::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || !std::exchange(m_enterPressed, false))
+        return;
+    Open();
 }
 
 void LinkLabel::changeEvent(QEvent* event)

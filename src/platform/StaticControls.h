@@ -32,6 +32,7 @@ public:
     void Open();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -41,6 +42,10 @@ private:
     QString m_caption;
     QUrl m_url;
     bool m_visited = false;
+    // Enter opens the link on its release, and only when it was pressed here
+    // too: the release of an Enter that dismissed the link's own message box
+    // must not open it again.
+    bool m_enterPressed = false;
 };
 
 // Opens an address with the desktop's browser. When the address is empty or

@@ -82,7 +82,7 @@ void RecentList::RemoveSelected(QWidget* owner)
     if (!entry)
         return;
     const std::u16string question = u"Remove selected expression from the list?\r\n\r\n" + Shortened(*entry);
-    if (AskYesNo(owner, question, u"Remove Expression:") != IDYES)
+    if (AskYesNo(owner, question, u"Remove Expression") != IDYES)
         return;
     const int index = m_list.GetCurSel();
     m_entries->erase(m_entries->begin() + index);
@@ -91,7 +91,7 @@ void RecentList::RemoveSelected(QWidget* owner)
 
 void RecentList::ClearAll(QWidget* owner)
 {
-    if (AskYesNo(owner, u"Clear all expressions from the list?", u"Clear:") == IDYES) {
+    if (AskYesNo(owner, u"Clear all expressions from the list?", u"Clear") == IDYES) {
         m_entries->clear();
         m_list.ResetContent();
     }

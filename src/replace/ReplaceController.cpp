@@ -4,6 +4,10 @@
 #include "eval/Replacement.h"
 #include "library/LibraryRun.h"
 #include "replace/ReplaceWindow.h"
+#include "replace/WindowPlacement.h"
+
+#include <QScreen>
+#include <QWidget>
 
 #include <chrono>
 
@@ -67,10 +71,29 @@ void ReplaceController::Open()
             Refresh();
         });
     }
+    if (!m_window->isVisible())
+        PlaceBesideOwner();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
     Refresh();
+}
+
+void ReplaceController::PlaceBesideOwner()
+{
+    // The window's frame is known only once it has been shown; until then the owner's stands in for it.
+    QWidget* owner = m_owner->window();
+    const bool shownBefore = m_window->frameGeometry() != m_window->geometry();
+    if (!shownBefore)
+        m_window->adjustSize();
+    const QMargins frame(owner->geometry().left() - owner->frameGeometry().left(),
+                         owner->geometry().top() - owner->frameGeometry().top(),
+                         owner->frameGeometry().right() - owner->geometry().right(),
+                         owner->frameGeometry().bottom() - owner->geometry().bottom());
+    const QSize size = shownBefore ? m_window->frameGeometry().size() : m_window->size().grownBy(frame);
+    const QScreen* screen = owner->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(owner->frameGeometry());
+    m_window->move(PlaceBeside(owner->frameGeometry(), size, available));
 }
 
 void ReplaceController::Refresh()
@@ -94,8 +117,13 @@ void ReplaceController::Refresh()
                                                                  : Replace(*m_lastRequest, replace, limits);
     }
     if (result.outcome != EvaluationOutcome::Completed) {
-        m_window->ShowNote(token.IsCancelled() ? u"The replacement took too long and was stopped."
-                                               : WithLineFeeds(result.message));
+        if (token.IsCancelled())
+            m_window->ShowNote(u"The replacement took too long and was stopped.");
+        else if (result.outOfMemory)
+            m_window->ShowNote(u"Memory ran out: the replacement needs more memory than there is. "
+                               u"The pattern is not at fault.");
+        else
+            m_window->ShowNote(WithLineFeeds(result.message));
         return;
     }
     m_window->ShowResult(WithLineFeeds(result.text));

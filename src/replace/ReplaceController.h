@@ -33,6 +33,8 @@ public:
     ReplaceRequest Request() const;
 
 private:
+    void PlaceBesideOwner();
+
     QWidget* m_owner;
     WindowOptions& m_options;
     QPointer<ReplaceWindow> m_window;

@@ -17,13 +17,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 ReplaceWindow::ReplaceWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("replaceWindow"));
     setWindowTitle(QStringLiteral("Replace"));
     setModal(false);
-    GiveDialogFrame(this);
+    // An ordinary window beside the main one, not one that stays above it.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     m_format = new QLineEdit(this);
     m_format->setObjectName(QStringLiteral("replaceFormat"));
@@ -79,6 +82,15 @@ ReplaceWindow::ReplaceWindow(QWidget* parent) : QDialog(parent)
         connect(box, &QAbstractButton::clicked, this, &ReplaceWindow::choiceChanged);
     connect(m_copy, &QAbstractButton::clicked, this, &ReplaceWindow::CopyResult);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+}
+
+void ReplaceWindow::showEvent(QShowEvent* event)
+{
+    // The toolkit makes a window with a parent transient for it, which a
+    // window manager keeps above the parent; the parent here only owns it.
+    if (QWindow* handle = windowHandle())
+        handle->setTransientParent(nullptr);
+    QDialog::showEvent(event);
 }
 
 ReplaceChoice ReplaceWindow::Choice() const

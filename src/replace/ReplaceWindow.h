@@ -35,6 +35,9 @@ public:
 signals:
     void choiceChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void CopyResult();
 

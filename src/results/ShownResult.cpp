@@ -35,6 +35,9 @@ MatchResultStore ShownResult::Show(MatchResultStore&& working, std::unique_ptr<S
     m_painter->Adopt(std::move(layout));
     if (m_store.MatchCount() > 0)
         Recolour(options);
+    // The current match is shown as a step shows it, wherever the caret was.
+    if (m_store.m_currentMatch >= 0)
+        m_painter->Step(m_store);
     return previous;
 }
 
@@ -104,9 +107,10 @@ bool ShownResult::Edited(bool ignoreWhitespace)
 {
     if (!m_store.HoldsResult())
         return false;
-    const std::u16string pattern = EvaluatedPattern(m_patternBox.GetWindowText(), ignoreWhitespace);
     // With CR LF line breaks the box is compared without building its text.
     const auto lineBreaks = m_ranWith ? m_ranWith->lineBreaks : WindowOptions::LineBreaks::CrLf;
+    const std::u16string pattern =
+        EvaluatedPattern(SubjectWithLineBreaks(m_patternBox.GetWindowText(), lineBreaks), ignoreWhitespace);
     auto sameSubject = [&] {
         return lineBreaks == WindowOptions::LineBreaks::CrLf
                    ? m_subjectBox.TextEquals(m_store.m_lastSubject)

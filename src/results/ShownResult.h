@@ -29,6 +29,7 @@ public:
     // The options the result on show ran with; nothing before the first run.
     const std::optional<WindowOptions>& RanWith() const { return m_ranWith; }
     void SetRanWith(const WindowOptions& options) { m_ranWith = options; }
+    void ForgetRanWith() { m_ranWith.reset(); }
 
     // A run starts: the result on show and its colours go. The store the run
     // fills is returned; the one left on show keeps only the last pattern,

@@ -135,6 +135,9 @@ public:
     void ShowMatch(std::int32_t index);
     // After a completed run: the summary and the options it ran with.
     void ShowRunInStatusBar(const std::u16string& summary);
+    // Once nothing is on show (an error, a cancel, an edit): the summary
+    // given, the current options and no comparison.
+    void ForgetShownRun(const std::u16string& summary);
     // After every run, whatever its outcome: the Replace window follows it.
     void AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result);
     // The other library's run of the same request, in the background.

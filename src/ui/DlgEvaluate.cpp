@@ -6,6 +6,7 @@
 #include "library/LibraryRunner.h"
 #include "matches/MatchesWindow.h"
 #include "options/WindowOptions.h"
+#include "replace/ReplaceController.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
 #include "results/Highlighting.h"
@@ -35,6 +36,9 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
     request.ignoreCase = m_ignoreCaseCheck.GetCheck() == BST_CHECKED;
     request.exactMode = exactMode;
     request.rule = m_options->rule;
+    // A line break in the pattern is one too: in grep and egrep it separates
+    // alternatives, and a CR left before it would belong to the one before.
+    request.pattern = SubjectWithLineBreaks(request.pattern, m_options->lineBreaks);
     request.subject = SubjectWithLineBreaks(request.subject, m_options->lineBreaks);
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
@@ -57,7 +61,11 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         RunProgress progress(this, token);
         request = RequestFromControls(exactMode);
 
-        AddRecentExpression(EvaluatedPattern(request.pattern, request.ignoreWhitespace));
+        // Only a pattern that runs goes on the list (an empty box stops the
+        // run before it), as the box holds it whatever the line breaks.
+        const std::u16string offered = EvaluatedPattern(m_patternEdit.GetWindowText(), request.ignoreWhitespace);
+        if (!offered.empty() && !request.subject.empty())
+            AddRecentExpression(offered);
         // The run fills a store of its own while the dialog, which may repaint
         // meanwhile, shows one with the old result already gone.
         MatchResultStore working = m_result->BeginRun();
@@ -84,8 +92,16 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         EndDialog(*std::exchange(m_endAfterEvaluation, std::nullopt));
         return;
     }
-    if (result.outcome != EvaluationOutcome::Completed)
+    if (result.outcome != EvaluationOutcome::Completed) {
         m_matchPane.SetWindowText(result.matchPaneText);
+        // Nothing is on show: the status bar no longer describes the last result.
+        ForgetShownRun(token.IsCancelled() ? u"Cancelled" : u"");
+    }
+    if (token.IsCancelled()) {
+        // Half a run has nothing to compare; the Replace window still follows.
+        m_replace->AfterEvaluation(request, m_options->library);
+        return;
+    }
     AfterEvaluation(request, result);
 }
 

@@ -152,7 +152,7 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
             {{ID_RULE_ITERATOR, "As std::regex_&iterator", {}, 1}, {ID_RULE_FRESH_START, "&Fresh Start", {}, 1}},
             groups);
     AddMenu(
-        evaluate, "&Line Breaks in the String",
+        evaluate, "&Line Breaks",
         {{ID_LINE_BREAKS_CRLF, "&CR LF", {}, 2}, {ID_LINE_BREAKS_LF, "&LF, as a Linux Program Reads a File", {}, 2}},
         groups);
     AddMenu(evaluate, "Standard Li&brary",

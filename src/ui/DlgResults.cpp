@@ -213,6 +213,11 @@ ControlColours CGlyphwickDlg::OnCtlColor(int id)
 
 void CGlyphwickDlg::OnEnChangeInput()
 {
-    if (m_result->Edited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED))
+    // A message about the last run (an error, "Please enter a string.") goes
+    // with an edit as a result does.
+    const bool message = Store().m_currentMatch == -1 && !m_matchPane.GetWindowText().empty();
+    if (m_result->Edited(m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED) || message) {
         ShowCurrent();
+        ForgetShownRun(u"");
+    }
 }

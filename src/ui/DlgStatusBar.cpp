@@ -35,6 +35,15 @@ void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
     UpdateStatusBar();
 }
 
+void CGlyphwickDlg::ForgetShownRun(const std::u16string& summary)
+{
+    m_result->ForgetRanWith();
+    if (m_statusBar)
+        m_statusBar->ShowSummary(summary);
+    UpdateStatusBar();
+    m_comparison->Off();
+}
+
 void CGlyphwickDlg::OnOptionsChanged()
 {
     UpdateStatusBar();

@@ -28,13 +28,14 @@ std::optional<std::int32_t> AskMatchNumber(QWidget* owner, std::int32_t count, s
     number->selectAll();
     auto* error = new QLabel(&dialog);
     error->setObjectName(QStringLiteral("goToMatchError"));
-    error->setWordWrap(true);
     error->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(label);
     layout->addWidget(number);
     layout->addWidget(error);
     layout->addWidget(buttons);
+    // The window follows its contents: the message, once shown, whole at any font size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     std::optional<std::int32_t> chosen;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {

@@ -2,9 +2,11 @@
 // so no engine program is needed.
 #include "library/LibraryComparison.h"
 #include "eval/Evaluation.h"
+#include "library/CompareWindow.h"
 #include "platform/Controls.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -78,6 +80,29 @@ private slots:
         QWidget parent;
         comparison.ShowWindow(&parent);
         QVERIFY(!parent.findChild<QDialog*>());
+    }
+
+    // No text is cut off without a way to see it whole: each cell fits its
+    // column (a scroll bar takes what the window cannot), and a text cut
+    // short at its length shows whole in its tooltip.
+    void compareWindowShowsEveryTextWhole()
+    {
+        const std::u16string subject = u"WX" + std::u16string(60, u'c') + u"atenateYZ";
+        EngineReport mine{"libstdc++", "completed", "", {{{0, 8, true}, {{2, 6, true}}}}, u"", false, 0};
+        EngineReport other{"libc++", "completed", "", {{{0, 69, true}, {{2, 60, true}}}}, u"", false, 0};
+        CompareWindow window(mine, other, {"match 1"}, subject, nullptr);
+        window.show();
+        auto* table = window.findChild<QTableWidget*>(QStringLiteral("compareTable"));
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text());
+                QVERIFY2(table->columnWidth(column) >= needed, qPrintable(item->text()));
+            }
+        const QTableWidgetItem* cut = table->item(0, 2);
+        QVERIFY(cut->text().endsWith(QChar(u'\u2026')));
+        QCOMPARE(cut->toolTip(), QStringLiteral("0 to 69   ") + ToQString(subject.substr(0, 69)));
+        QVERIFY(table->item(0, 1)->toolTip().isEmpty()); // shown whole already
     }
 };
 

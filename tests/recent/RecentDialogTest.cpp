@@ -11,12 +11,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -84,6 +88,9 @@ void TypePattern(DialogDriver& d, const QString& text)
 
 void Evaluate(DialogDriver& d, const QString& pattern)
 {
+    // Only a pattern that runs joins the list: it needs a string to run on.
+    if (d.Text("IDC_SUBJECT_EDIT").isEmpty())
+        d.Type("IDC_SUBJECT_EDIT", QStringLiteral("s"));
     TypePattern(d, pattern);
     d.Click("IDC_SEARCH");
 }
@@ -185,7 +192,7 @@ private slots:
                                          << QStringList{u"\u00C9t\u00E9"_qs, u"\u00E9T\u00C9"_qs};
         QTest::newRow("kept in order, not moved")
             << QStringList{"x", "y", "z", "x", "y"} << false << QStringList{"x", "y", "z"};
-        QTest::newRow("empty and invalid too") << QStringList{"", "(", "", "("} << false << QStringList{"", "("};
+        QTest::newRow("invalid too, empty never") << QStringList{"", "(", "", "("} << false << QStringList{"("};
         QTest::newRow("whitespace ignored") << QStringList{"a b", "ab", "a\tb"} << true << QStringList{"ab"};
         QTest::newRow("whitespace kept") << QStringList{"a b", "ab"} << false << QStringList{"a b", "ab"};
         QTest::newRow("line break ignored as whitespace") << QStringList{"a\nb"} << true << QStringList{"ab"};
@@ -236,11 +243,11 @@ private slots:
         const QString errorText = d.Text("IDC_MATCH_TEXT");
         QVERIFY(errorText.startsWith(QStringLiteral("Error:")));
 
-        // Evaluating "b" again would replace the error with the match.
+        // Evaluating "b" again would show the match; the edit only discards the error.
         Select(d, 1);
         d.Click("IDC_RECENT_USE");
         QCOMPARE(d.BoxText("IDC_PATTERN_EDIT"), QStringLiteral("b"));
-        QCOMPARE(d.Text("IDC_MATCH_TEXT"), errorText);
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
 
         Select(d, 0);
         d.Click("IDC_RECENT_USE");
@@ -290,7 +297,7 @@ private slots:
         m_answer = answer;
         d.Click("IDC_RECENT_REMOVE");
         const Question asked{QStringLiteral("Remove selected expression from the list?\r\n\r\na\r\nb"),
-                             QStringLiteral("Remove Expression:")};
+                             QStringLiteral("Remove Expression")};
         QCOMPARE(m_questions, QList<Question>{asked});
         QCOMPARE(Entries(d), entries);
         QCOMPARE(SelectedRow(d), answer == IDYES ? -1 : 1);
@@ -320,7 +327,7 @@ private slots:
         m_answer = answer;
         d.Click("IDC_RECENT_CLEAR_ALL");
         QCOMPARE(m_questions,
-                 (QList<Question>{{QStringLiteral("Clear all expressions from the list?"), QStringLiteral("Clear:")}}));
+                 (QList<Question>{{QStringLiteral("Clear all expressions from the list?"), QStringLiteral("Clear")}}));
         const bool cleared = answer == IDYES;
         QCOMPARE(Entries(d), cleared ? QStringList() : (QStringList{"x", "y"}));
         for (const char* button : {"IDC_RECENT_USE", "IDC_RECENT_COPY", "IDC_RECENT_REMOVE", "IDC_RECENT_CLEAR_ALL"})
@@ -394,10 +401,9 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::newRow("remove") << QByteArray("IDC_RECENT_REMOVE")
                                 << QStringLiteral("Remove selected expression from the list?\r\n\r\nx")
-                                << QStringLiteral("Remove Expression:");
+                                << QStringLiteral("Remove Expression");
         QTest::newRow("clear all") << QByteArray("IDC_RECENT_CLEAR_ALL")
-                                   << QStringLiteral("Clear all expressions from the list?")
-                                   << QStringLiteral("Clear:");
+                                   << QStringLiteral("Clear all expressions from the list?") << QStringLiteral("Clear");
     }
 
     void realQuestionOffersYesAndNoWithYesTheDefault()
@@ -921,6 +927,112 @@ private slots:
             QCOMPARE(stored.value(kRecentKey).toString(),
                      lockFolder ? QStringLiteral("x\ny\rz") : QStringLiteral("x\ny\rz\n"));
         }
+    }
+
+    // The X server going away ends the program inside the toolkit; the list
+    // is saved on that way out too. A private X server, killed.
+    void programSavesTheListWhenTheXServerGoes()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed");
+        const QString configHome = m_dir->filePath(QStringLiteral("config"));
+        const QString profile = configHome + QStringLiteral("/Glyphwick/glyphwick.conf");
+        {
+            QSettings seed(profile, QSettings::IniFormat);
+            seed.setValue(kRecentKey, QStringLiteral("x\ny\rz")); // saved back, it gains its last line feed
+        }
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
+        const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(GLYPHWICK_EXECUTABLE), QStringList{});
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT((HandledSignals(program.processId()) & kClosingSignals) == kClosingSignals,
+                                  "the program never started", 10000);
+        QTest::qWait(500); // its window up
+        server.kill();
+        server.waitForFinished();
+        QVERIFY(program.waitForFinished(10000));
+        QSettings stored(profile, QSettings::IniFormat);
+        QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("x\ny\rz\n"));
+    }
+
+    // A signal ends every secondary window, modal or not, and any that
+    // shows afterwards; the program then ends as ever.
+    void aSignalEndsEverySecondaryWindow_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Go to Match") << QStringLiteral("goToMatchDialog");
+        QTest::newRow("About") << QStringLiteral("about");
+        QTest::newRow("Replace") << QStringLiteral("replaceWindow");
+        QTest::newRow("a file dialog") << QStringLiteral("fileDialog");
+        QTest::newRow("a menu") << QStringLiteral("menu");
+        QTest::newRow("a window shown after the signal") << QStringLiteral("later");
+    }
+
+    void aSignalEndsEverySecondaryWindow()
+    {
+        QFETCH(QString, window);
+        MessageBoxSeam::SetAnswerer({});
+        DialogDriver d;
+        CloseOnSignals(d.dialog());
+        Evaluate(d, QStringLiteral("s")); // a match, for Go to Match
+        QString shown;                    // the class of the window up when the signal came
+        QElapsedTimer clock;
+        clock.start();
+        // Modal ones run their own loop: the signal comes from within it.
+        QTimer::singleShot(100, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &d.dialog() && w->isVisible())
+                    shown = QString::fromLatin1(w->metaObject()->className());
+            ::kill(::getpid(), SIGTERM);
+        });
+        // A window the signal left open fails the test rather than hang it.
+        QTimer::singleShot(15000, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &d.dialog() && w->isVisible())
+                    qobject_cast<QDialog*>(w) ? qobject_cast<QDialog*>(w)->reject() : void(w->close());
+        });
+        if (window == QStringLiteral("goToMatchDialog")) {
+            d.dialog().OnEvaluateGoToMatch();
+        } else if (window == QStringLiteral("about")) {
+            d.dialog().OnHelpAbout();
+        } else if (window == QStringLiteral("replaceWindow")) {
+            d.dialog().OnToolsReplace();
+        } else if (window == QStringLiteral("fileDialog")) {
+            QFileDialog files(&d.dialog());
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            files.exec();
+        } else if (window == QStringLiteral("menu")) {
+            QMenu menu(&d.dialog());
+            menu.addAction(QStringLiteral("entry"));
+            menu.exec(d.dialog().geometry().center());
+        } else {
+            QTimer::singleShot(300, this, [&] {
+                QDialog later(&d.dialog());
+                later.exec();
+            });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dialog().isVisible(), 10000);
+        if (window == QStringLiteral("later"))
+            QTest::qWait(600);
+        d.Idle();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        if (window != QStringLiteral("later"))
+            QVERIFY(!shown.isEmpty());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " " + w->metaObject()->className()));
+        QSettings stored(ProfileFile(), QSettings::IniFormat);
+        QCOMPARE(stored.value(kRecentKey).toString(), QStringLiteral("s\n"));
     }
 
 private:

@@ -2,11 +2,27 @@
 #include "replace/ReplaceController.h"
 #include "eval/Evaluation.h"
 #include "eval/Replacement.h"
+#include "replace/WindowPlacement.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <sys/resource.h>
+
+// The address space this process takes now, in bytes.
+rlim_t VirtualMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    return 0;
+}
 
 class ReplaceControllerTest : public QObject {
     Q_OBJECT
@@ -59,6 +75,58 @@ private slots:
         f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
         QVERIFY2(f.Shown().contains(QStringLiteral("unmatched '('")), qPrintable(f.Shown()));
         QVERIFY(!f.owner.findChild<QWidget*>(QStringLiteral("replaceCopy"))->isEnabled()); // a note, not a result
+    }
+
+    // Memory running out is said as such, not as an error of the pattern.
+    void memoryRunningOutIsSaid()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("a sanitizer's shadow memory cannot be mapped under an address-space limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        QSKIP("a sanitizer's shadow memory cannot be mapped under an address-space limit");
+#endif
+#endif
+        Fixture f;
+        f.replace.Open();
+        // Each match brings all the text after it: far more than memory.
+        f.owner.findChild<QLineEdit*>(QStringLiteral("replaceFormat"))->setText(QStringLiteral("$'"));
+        EvaluationRequest request;
+        request.pattern = u"a";
+        request.subject = std::u16string(200000, u'a');
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = VirtualMemory() + (rlim_t(512) << 20);
+        QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+        f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
+        setrlimit(RLIMIT_AS, &before);
+        QVERIFY2(f.Shown().startsWith(QStringLiteral("Memory ran out")), qPrintable(f.Shown().left(300)));
+    }
+
+    // A screen of 1600 x 1000 and a window of 500 x 400 beside an owner of 700 x 600.
+    void placesBesideWhereThereIsRoom_data()
+    {
+        QTest::addColumn<QPoint>("owner");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QPoint>("placed");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("room on the right") << QPoint(100, 100) << screen << QPoint(800, 100);
+        QTest::newRow("only on the left") << QPoint(850, 100) << screen << QPoint(350, 100);
+        QTest::newRow("top kept on screen") << QPoint(850, 700) << screen << QPoint(350, 600);
+        QTest::newRow("only below") << QPoint(450, 0) << screen << QPoint(450, 600);
+        QTest::newRow("nowhere beside: below") << QPoint(0, 0) << QRect(0, 0, 800, 1000) << QPoint(0, 600);
+        QTest::newRow("no room anywhere: least covered") << QPoint(50, 50) << QRect(0, 0, 800, 700) << QPoint(50, 300);
+        QTest::newRow("a screen not at the origin")
+            << QPoint(-1500, 100) << QRect(-1600, 0, 1600, 1000) << QPoint(-800, 100);
+    }
+
+    void placesBesideWhereThereIsRoom()
+    {
+        QFETCH(QPoint, owner);
+        QFETCH(QRect, screen);
+        QFETCH(QPoint, placed);
+        QCOMPARE(PlaceBeside(QRect(owner, QSize(700, 600)), QSize(500, 400), screen), placed);
     }
 };
 

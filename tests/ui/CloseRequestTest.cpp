@@ -1,15 +1,24 @@
 // Close requests delivered by a real window manager while a run is on; run
 // through with-window-manager.sh.
+#include "ChildProcesses.h"
 #include "DialogDriver.h"
 #include "TemporaryProfile.h"
 
+#include "app/WindowLoss.h"
 #include "eval/EvaluationProgress.h"
+#include "ui/Resource.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -104,7 +113,59 @@ private slots:
         QVERIFY2(endedAt - requestedAt < 3000, qPrintable(QString::number(endedAt - requestedAt)));
     }
 
+    // Another client destroys the main window while the libc++ engine
+    // program runs: the run ends, the list is saved and the dialog ends.
+    void anotherClientDestroyingTheWindowEndsTheProgram()
+    {
+        DialogDriver d;
+        const WindowLoss loss(d.dialog());
+        QVERIFY(QTest::qWaitForWindowExposed(&d.dialog(), 30000));
+        d.dialog().OnOptionCommand(ID_LIBRARY_LIBCXX);
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral(".*x"));
+        d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->setPlainText(QString(20000, QChar(u'a'))); // seconds on libc++
+
+        bool destroyed = false;
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            if (destroyed || !ProgressShown())
+                return;
+            QTest::qWait(200); // the engine program is running by now
+            destroyed = DestroyFromAnotherClient(d.dialog().internalWinId());
+            poll->stop();
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, this, [&] { d.dialog().close(); });
+        giveUp.start(20000);
+        poll->start(50);
+        d.Click("IDC_SEARCH");
+        QTRY_VERIFY_WITH_TIMEOUT(!d.dialog().isVisible(), 10000);
+        const bool gaveUp = !giveUp.isActive();
+        delete poll;
+
+        QVERIFY(destroyed);
+        QVERIFY2(!gaveUp, "the program went on without its window");
+        QCOMPARE(ChildProcesses(), 0);
+        QSettings profile;
+        QCOMPARE(profile.value(QStringLiteral("AppData/RecentExpressions")).toString(), QStringLiteral(".*x\n"));
+    }
+
 private:
+    static bool DestroyFromAnotherClient(WId window)
+    {
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(other)) {
+            xcb_disconnect(other);
+            return false;
+        }
+        xcb_destroy_window(other, static_cast<xcb_window_t>(window));
+        // A round trip: the server has done the request before this returns.
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        const bool sent = !xcb_connection_has_error(other);
+        xcb_disconnect(other);
+        return sent;
+    }
+
     std::unique_ptr<TemporaryProfile> m_profile;
 };
 

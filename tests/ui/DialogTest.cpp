@@ -3,15 +3,20 @@
 
 #include <QClipboard>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 
 #include "platform/StaticControls.h"
+#include "ui/Resource.h"
+
+#include <functional>
 
 class DialogTest : public QObject {
     Q_OBJECT
@@ -190,6 +195,137 @@ private slots:
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), message);
     }
 
+    // The status bar and the match pane describe what the window shows: an
+    // error, an empty box or an edit leaves no summary of an earlier run.
+    void statusBarAndPaneNeverTellOfAnEarlierRun()
+    {
+        DialogDriver d;
+        auto ranAgain = [&d] {
+            d.Search(QStringLiteral("a"), QStringLiteral("banana"));
+            QVERIFY(d.Text("statusSummary").startsWith(QStringLiteral("Search: 3 matches in ")));
+        };
+        ranAgain();
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("("));
+        d.Click("IDC_SEARCH");
+        QVERIFY(d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("unmatched")));
+        QCOMPARE(d.Text("statusSummary"), QString());
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral(")")); // an edit discards the error as it would a result
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+
+        ranAgain();
+        d.Retype("IDC_SUBJECT_EDIT", QString());
+        QCOMPARE(d.Text("statusSummary"), QString()); // the edit discarded the result
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("Error: Please enter a string."));
+        QCOMPARE(d.Text("statusSummary"), QString());
+        d.Type("IDC_SUBJECT_EDIT", QStringLiteral("b"));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+        QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
+    }
+
+    void onlyEvaluatedPatternsJoinTheRecentList_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QStringList>("recent");
+        QTest::newRow("no pattern") << QString() << QStringLiteral("x") << QStringList();
+        QTest::newRow("no string") << QStringLiteral("a+") << QString() << QStringList();
+        QTest::newRow("both empty") << QString() << QString() << QStringList();
+        QTest::newRow("only blanks, ignored") << QStringLiteral("  ") << QStringLiteral("x") << QStringList();
+        QTest::newRow("an error is evaluated") << QStringLiteral("(") << QStringLiteral("x") << QStringList{"("};
+        QTest::newRow("a run") << QStringLiteral("a+") << QStringLiteral("x") << QStringList{"a+"};
+    }
+
+    void onlyEvaluatedPatternsJoinTheRecentList()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, subject);
+        QFETCH(QStringList, recent);
+        QSettings().remove(QStringLiteral("AppData/RecentExpressions"));
+        DialogDriver d;
+        d.Find<QAbstractButton>("IDC_IGNORE_WHITESPACE")->setChecked(true);
+        d.Search(pattern, subject);
+        QCOMPARE(RecentRows(d), recent);
+    }
+
+    // Whatever was in view before, a run shows its current match as a step does.
+    void aRunScrollsToItsCurrentMatch_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("Search") << QStringLiteral("IDC_SEARCH") << QStringLiteral("first");
+        QTest::newRow("Exact Match") << QStringLiteral("IDC_EXACT_MATCH") << QStringLiteral("first[\\s\\S]*");
+    }
+
+    void aRunScrollsToItsCurrentMatch()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, pattern);
+        DialogDriver d;
+        d.Retype("IDC_PATTERN_EDIT", pattern);
+        auto* subject = d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT");
+        subject->setPlainText(QStringLiteral("first") + QStringLiteral("\nline").repeated(500));
+        subject->moveCursor(QTextCursor::End); // as after a paste
+        subject->ensureCursorVisible();
+        d.Idle();
+        QVERIFY(subject->verticalScrollBar()->value() > 0);
+        d.Click(qPrintable(button));
+        QVERIFY(d.Visible("IDC_MATCH_COUNTER"));
+        QVERIFY(subject->viewport()->rect().contains(subject->cursorRect(QTextCursor(subject->document()))));
+    }
+
+    // In grep and egrep a line break separates alternatives: the line breaks
+    // chosen apply to the pattern as to the string, so with LF every line is one.
+    void lineBreaksApplyToThePatternToo_data()
+    {
+        QTest::addColumn<int>("lineBreaks");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("LF") << int(ID_LINE_BREAKS_LF) << QStringLiteral("1 / 2");
+        QTest::newRow("CR LF: the first line ends in CR") << int(ID_LINE_BREAKS_CRLF) << QStringLiteral("1 / 1");
+    }
+
+    void lineBreaksApplyToThePatternToo()
+    {
+        QFETCH(int, lineBreaks);
+        QFETCH(QString, counter);
+        DialogDriver d;
+        d.dialog().OnOptionCommand(lineBreaks);
+        d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(4); // grep
+        d.Search(QStringLiteral("ab\nc+d"), QStringLiteral("ab c+d"));
+        QCOMPARE(d.Text("IDC_MATCH_COUNTER"), counter);
+        QCOMPARE(RecentRows(d).size(), 1); // one entry, whichever line breaks ran
+    }
+
+    // Enter dismisses the message box a link opened; it does not open it again.
+    void enterOnALinksMessageDismissesIt()
+    {
+        DialogDriver d;
+        auto* donate = d.Find<LinkLabel>("IDC_LINK_DONATE"); // no address here: it says so in a box
+        donate->setFocus();
+        int boxes = 0;
+        QString title;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            // A user's Enter: pressed in the box, released where the focus went back to.
+            if (++boxes < 3) {
+                QTest::keyPress(box, Qt::Key_Return);
+                QTimer::singleShot(0, qApp, [&] { QTest::keyRelease(donate, Qt::Key_Return); });
+                QTimer::singleShot(20, qApp, answer);
+            } else {
+                box->reject();
+            }
+        };
+        QTimer::singleShot(0, qApp, answer);
+        QTest::keyClick(donate, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+        d.Idle();
+        QCOMPARE(boxes, 1);
+        QCOMPARE(title, QStringLiteral("Donate")); // no colon after a title
+    }
+
     void grammarAndOptionsReachTheEngine()
     {
         DialogDriver d;
@@ -347,6 +483,15 @@ private slots:
     }
 
 private:
+    static QStringList RecentRows(DialogDriver& d)
+    {
+        QStringList rows;
+        QAbstractItemModel* model = d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data(Qt::UserRole).toString();
+        return rows;
+    }
+
     TemporaryProfile m_profile;
 };
 

@@ -2,6 +2,7 @@
 #include "TemporaryProfile.h"
 
 #include "eval/EvaluationProgress.h"
+#include "ui/Resource.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -194,6 +195,61 @@ private slots:
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), kTooComplex);
         QVERIFY(!ShownProgress());
         QVERIFY(d.dialog().isVisible());
+    }
+
+    // As a modal window would: the blocked window hands the focus back, and
+    // Escape cancels wherever it is pressed.
+    void escapeAnywhereCancelsAndTheOwnerGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("inReplaceWindow");
+        QTest::newRow("main window") << false;
+        QTest::newRow("Replace window") << true;
+    }
+
+    void escapeAnywhereCancelsAndTheOwnerGivesTheFocusBack()
+    {
+        QFETCH(bool, inReplaceWindow);
+        DialogDriver d;
+        d.dialog().OnToolsReplace();
+        d.Idle();
+        QWidget* activeAfterClick = nullptr;
+        EvaluationProgress* shown = nullptr;
+        WhileProgressShows([&](EvaluationProgress* progress) {
+            shown = progress;
+            // A window manager activates the window clicked; without one only the click tells.
+            QApplication::setActiveWindow(&d.dialog());
+            auto* pattern = d.Find<QPlainTextEdit>("IDC_PATTERN_EDIT");
+            QTest::mouseClick(pattern->viewport(), Qt::LeftButton);
+            QTest::qWait(50);
+            activeAfterClick = QApplication::activeWindow();
+            QWidget* target = inReplaceWindow ? d.Find("replaceWindow")->findChild<QWidget*>("replaceFormat") : pattern;
+            QTest::keyClick(target, Qt::Key_Escape);
+        });
+        d.Retype("IDC_PATTERN_EDIT", kCatastrophicPattern);
+        d.Retype("IDC_SUBJECT_EDIT", kCatastrophicSubject);
+        d.Click("IDC_SEARCH");
+        QVERIFY(shown);
+        QCOMPARE(activeAfterClick, shown);
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), kTooComplex);
+        QCOMPARE(d.Text("statusSummary"), QStringLiteral("Cancelled"));
+        QVERIFY(d.Find("replaceWindow")->isVisible()); // the Escape went to the run, not to the window
+    }
+
+    // Half a run has nothing to compare: the status bar says it was
+    // cancelled, and no comparison is said to agree.
+    void aCancelledRunComparesNothing()
+    {
+        DialogDriver d;
+        d.dialog().OnOptionCommand(ID_COMPARE_LIBRARIES);
+        d.Search(QStringLiteral("a"), QStringLiteral("banana")); // a comparison on show
+        WhileProgressShows([](EvaluationProgress* progress) { progress->reject(); });
+        d.Retype("IDC_PATTERN_EDIT", kCatastrophicPattern);
+        d.Retype("IDC_SUBJECT_EDIT", kCatastrophicSubject);
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("statusSummary"), QStringLiteral("Cancelled"));
+        QTest::qWait(500); // where a comparison would say something by now
+        QCOMPARE(d.Text("statusComparison"), QString());
+        QVERIFY(!d.Visible("statusComparison"));
     }
 
     void quickRunsShowNoProgressAndTellTheirTime()

@@ -1,3 +1,4 @@
+#include "ChildProcesses.h"
 #include "DialogDriver.h"
 #include "TemporaryProfile.h"
 
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWindow>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,22 +91,6 @@ class MenuBarTest : public QObject {
                 }
         });
         poll->start(20);
-    }
-
-    // Processes this test started that are still there, ended or not.
-    static int ChildProcesses()
-    {
-        int children = 0;
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
-                continue;
-            // pid (name) state ppid ...
-            const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-            if (fields.value(1).toInt() == getpid())
-                ++children;
-        }
-        return children;
     }
 
 private slots:
@@ -291,9 +278,63 @@ private slots:
         QCOMPARE(Counter(d), QStringLiteral("1 / 12")); // nothing moved
     }
 
+    // The out-of-range message is seen whole, at the desktop's font and at 1.5 times it.
+    void goToMatchMessageFitsItsText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("desktop font") << 1.0;
+        QTest::newRow("1.5 times") << 1.5;
+    }
+
+    void goToMatchMessageFitsItsText()
+    {
+        QFETCH(double, scale);
+        const QFont desktop = QApplication::font();
+        QFont larger = desktop;
+        larger.setPointSizeF(desktop.pointSizeF() * scale);
+        QApplication::setFont(larger);
+        {
+            DialogDriver d;
+            d.Search(QStringLiteral("\\d"), QStringLiteral("1"));
+            QRect shown, needed, window;
+            WhenModal([&](QWidget* modal) {
+                auto* number = modal->findChild<QLineEdit*>(QStringLiteral("goToMatchNumber"));
+                QTest::keyClicks(number, QStringLiteral("2"));
+                QTest::keyClick(number, Qt::Key_Return);
+                QCoreApplication::processEvents();
+                auto* error = modal->findChild<QLabel*>(QStringLiteral("goToMatchError"));
+                shown = error->geometry();
+                needed = error->fontMetrics().boundingRect(QRect(0, 0, shown.width(), 100000), Qt::TextWordWrap,
+                                                           error->text());
+                window = modal->rect();
+                QTest::keyClick(number, Qt::Key_Escape);
+            });
+            Press(d, Qt::CTRL | Qt::Key_G);
+            QVERIFY2(shown.width() >= needed.width() && shown.height() >= needed.height(),
+                     qPrintable(QStringLiteral("%1x%2 shown, %3x%4 needed")
+                                    .arg(shown.width())
+                                    .arg(shown.height())
+                                    .arg(needed.width())
+                                    .arg(needed.height())));
+            QVERIFY(window.contains(shown));
+        }
+        QApplication::setFont(desktop);
+    }
+
+    void clickOnAMatchMakesItCurrent_data()
+    {
+        QTest::addColumn<int>("lineBreaks");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("LF") << int(ID_LINE_BREAKS_LF) << QStringLiteral("Index: 8");
+        QTest::newRow("CR LF counts two") << int(ID_LINE_BREAKS_CRLF) << QStringLiteral("Index: 9");
+    }
+
     void clickOnAMatchMakesItCurrent()
     {
+        QFETCH(int, lineBreaks);
+        QFETCH(QString, index);
         DialogDriver d;
+        Entry(d, lineBreaks)->trigger();
         d.Find<QAbstractButton>("IDC_HIGHLIGHT_GROUPS")->click();
         d.Search(QStringLiteral("(\\w)(\\w*)"), QStringLiteral("one\ntwo three"));
         d.Click("IDC_GROUP_NEXT");
@@ -308,7 +349,7 @@ private slots:
         };
         clickAt(1, 5); // the 'h' of "three", on the second line
         QCOMPARE(Counter(d), QStringLiteral("3 / 3"));
-        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 9")); // CR LF counts two
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), index);
         QCOMPARE(d.Text("IDC_GROUP_COUNTER"), QStringLiteral("1 / 2"));
         QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("t"));
 
@@ -358,7 +399,7 @@ private slots:
     {
         DialogDriver d;
         QCOMPARE(d.Text("statusRule"), QStringLiteral("Rule: regex_iterator"));
-        QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: CR LF"));
+        QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: LF"));
         QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libstdc++"));
         d.Search(QStringLiteral("a"), QStringLiteral("banana"));
         QVERIFY(d.Text("statusSummary").startsWith(QStringLiteral("Search: 3 matches in ")));
@@ -382,11 +423,11 @@ private slots:
         QCOMPARE(Counter(d), QStringLiteral("1 / 4"));
 
         d.Search(QStringLiteral("b"), QStringLiteral("a\nb"));
-        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 3")); // CR LF counts two
-        Entry(d, ID_LINE_BREAKS_LF)->trigger();
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 2")); // LF unless told
+        Entry(d, ID_LINE_BREAKS_CRLF)->trigger();
         Press(d, Qt::Key_F5);
-        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 2"));
-        QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: LF"));
+        QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 3")); // CR LF counts two
+        QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: CR LF"));
         QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 2), QColor(192, 255, 144)); // the box still colours the 'b'
         QVERIFY(d.Visible("IDC_MATCH_INDEX"));
         d.Type("IDC_SUBJECT_EDIT", QString()); // no edit, no discard
@@ -440,6 +481,33 @@ private slots:
         QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceStyleSed"))->isChecked());
         QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceFirstOnly"))->isChecked());
         QVERIFY(restored->findChild<QAbstractButton*>(QStringLiteral("replaceNoCopy"))->isChecked());
+    }
+
+    // Beside the main window where the screen has room, else covering less of
+    // it than on top of its middle; an ordinary window, not one kept above.
+    void replaceOpensBesideTheMainWindow()
+    {
+        DialogDriver d;
+        const QRect screen = d.dialog().screen()->availableGeometry();
+        d.dialog().move(screen.topLeft());
+        Entry(d, ID_TOOLS_REPLACE)->trigger();
+        d.Idle();
+        auto* window = d.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
+        QCOMPARE(window->windowType(), Qt::Window);
+        QVERIFY(window->windowHandle());
+        QVERIFY(!window->windowHandle()->transientParent());
+
+        const QRect main = d.dialog().frameGeometry();
+        const QRect replace = window->frameGeometry();
+        QVERIFY(screen.contains(replace));
+        auto area = [](const QRect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); };
+        if (screen.width() >= main.width() + replace.width()) {
+            QCOMPARE(area(main.intersected(replace)), 0);
+        } else {
+            QRect middle(QPoint(), replace.size());
+            middle.moveCenter(main.center());
+            QVERIFY(area(main.intersected(replace)) < area(main.intersected(middle)));
+        }
     }
 
     void compareSaysWhetherTheOtherLibraryAgrees()
@@ -648,10 +716,11 @@ private slots:
         {
             DialogDriver d;
             QVERIFY(Entry(d, ID_RULE_ITERATOR)->isChecked());
-            QVERIFY(Entry(d, ID_LINE_BREAKS_CRLF)->isChecked());
+            QVERIFY(Entry(d, ID_LINE_BREAKS_LF)->isChecked());
             QVERIFY(Entry(d, ID_LIBRARY_LIBSTDCXX)->isChecked());
             QVERIFY(!Entry(d, ID_COMPARE_LIBRARIES)->isChecked());
-            for (int id : {ID_RULE_FRESH_START, ID_LINE_BREAKS_LF, ID_LIBRARY_LIBCXX, ID_COMPARE_LIBRARIES})
+            // CR LF, no longer the default, is kept as any other choice.
+            for (int id : {ID_RULE_FRESH_START, ID_LINE_BREAKS_CRLF, ID_LIBRARY_LIBCXX, ID_COMPARE_LIBRARIES})
                 Entry(d, id)->trigger();
             d.Idle();
             QVERIFY(Entry(d, ID_RULE_FRESH_START)->isChecked());
@@ -660,7 +729,7 @@ private slots:
         }
         DialogDriver again;
         QVERIFY(Entry(again, ID_RULE_FRESH_START)->isChecked());
-        QVERIFY(Entry(again, ID_LINE_BREAKS_LF)->isChecked());
+        QVERIFY(Entry(again, ID_LINE_BREAKS_CRLF)->isChecked());
         QVERIFY(Entry(again, ID_LIBRARY_LIBCXX)->isChecked());
         QVERIFY(Entry(again, ID_COMPARE_LIBRARIES)->isChecked());
         QCOMPARE(again.Text("statusRule"), QStringLiteral("Rule: fresh start"));
