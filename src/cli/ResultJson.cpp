@@ -2,15 +2,65 @@
 
 #include "CliOptions.h"
 #include "Output.h"
+#include "eval/CallOptions.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
+#include "eval/TokenSplit.h"
 #include "protocol/EngineReport.h"
 #include "protocol/Json.h"
 #include "protocol/Request.h"
 
+#include <span>
+#include <tuple>
+
+namespace {
+
+// The rest of the call: stack, flags, locale and, with --tokens, the split.
+void WriteCall(JsonWriter& w, const CliOptions& options, const EvaluationResult& result, std::u16string_view subject,
+               const SplitResult* split)
+{
+    w.Key(u"stackBytes").Int(static_cast<std::int64_t>(result.stackBytes));
+    if (result.outcome == EvaluationOutcome::StackOverflow)
+        w.Key(u"stackLimit").Int(static_cast<std::int64_t>(options.stackLimit));
+    for (auto [key, set, names] :
+         {std::tuple{u"syntaxOptions", options.syntaxOptions, std::span<const std::string_view>(kSyntaxOptionNames)},
+          std::tuple{u"matchFlags", options.matchFlags, std::span<const std::string_view>(kMatchFlagNames)}}) {
+        w.Key(key).BeginArray();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (set & (1U << i))
+                w.String(names[i]);
+        w.EndArray();
+    }
+    w.Key(u"locale").String(LocaleName(options.locale.value_or("")));
+    if (!options.tokens)
+        return;
+    w.Key(u"tokens");
+    if (!split || split->outcome != EvaluationOutcome::Completed) {
+        w.Null();
+        return;
+    }
+    w.BeginArray();
+    for (const Token& token : split->tokens) {
+        w.BeginObject();
+        w.Key(u"submatch").Int(token.submatch);
+        w.Key(u"matched").Bool(token.matched);
+        const bool placed = token.position >= 0;
+        w.Key(u"text").String(
+            placed ? subject.substr(static_cast<std::size_t>(token.position), static_cast<std::size_t>(token.length))
+                   : std::u16string_view());
+        w.Key(u"position").Int(token.position);
+        w.Key(u"length").Int(token.length);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+} // namespace
+
 void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
-               const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement)
+               const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement,
+               const SplitResult* split)
 {
     JsonWriter w(out.Buffer());
     w.BeginObject();
@@ -58,6 +108,7 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
         else
             w.Null();
     }
+    WriteCall(w, options, result, store.m_lastSubject, split);
     w.Key(u"elapsedMs").Number(elapsedMs);
     w.EndObject();
     out.Spill();
