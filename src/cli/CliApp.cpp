@@ -10,6 +10,7 @@
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
+#include "eval/TokenSplit.h"
 #include "protocol/EngineReport.h"
 #include "protocol/Request.h"
 #include "protocol/ResultJson.h"
@@ -114,10 +115,34 @@ std::string ProblemNote(const CliOptions& options, const EvaluationRequest& requ
         return std::string("regular expression error ") + (whileMatching ? "while matching" : "in the pattern") + " (" +
                RegexErrorCodeName(code) + "): " + EncodeUtf8(GetRegexErrorMessage(code));
     }
+    case EvaluationOutcome::StackOverflow:
+    case EvaluationOutcome::Refused: {
+        // The pane's sentence, as one line that reads on after the program's name.
+        std::string text = EncodeUtf8(result.matchPaneText);
+        if (text.starts_with("Error: "))
+            text.erase(0, 7);
+        if (text.starts_with("Stack"))
+            text[0] = 's';
+        return text;
+    }
     case EvaluationOutcome::Completed:
         break;
     }
     return {};
+}
+
+// libc++ classifies characters through the C library's locale, which a
+// program sets with std::locale::global; imbuing the expression is not
+// enough there. libstdc++ reads the imbued locale only. A locale that is not
+// installed is left to the run, which refuses it.
+void SetProgramLocale(const EvaluationRequest& request)
+{
+    if (kThisLibrary != "libc++")
+        return;
+    try {
+        std::locale::global(RequestLocale(request.locale));
+    } catch (const std::runtime_error&) {
+    }
 }
 
 std::string Seconds(double seconds)
@@ -158,6 +183,7 @@ struct LocalRun {
     EvaluationResult result; // with --replace alone, the replacement's outcome
     MatchResultStore* store = nullptr;
     std::optional<ReplaceResult> replacement; // with --replace
+    std::optional<SplitResult> split;         // with --tokens
     double seconds = 0;
     bool stoppedByTimeout = false;
 };
@@ -168,12 +194,19 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
 {
     const ReplaceResult* replacement = run.replacement ? &*run.replacement : nullptr;
     if (options.json) {
-        const JsonRunDetails details{run.seconds * 1000, {}, options.replace.has_value(), replacement};
+        JsonRunDetails details{run.seconds * 1000, {}, options.replace.has_value(), replacement};
+        details.tokensAsked = options.tokens.has_value();
+        details.split = run.split ? &*run.split : nullptr;
         WriteResultJson(out.Buffer(), request, run.result, *run.store, details, [&out](std::string&) {
             out.Spill();
             return !out.Failed();
         });
         out << "\n";
+    } else if (options.tokens) {
+        if (run.split && run.split->outcome == EvaluationOutcome::Completed)
+            WriteTokenListing(out, *run.split, run.store->m_lastSubject);
+        else
+            WriteListing(out, run.result, *run.store);
     } else if (options.replace) {
         if (replacement && replacement->outcome == EvaluationOutcome::Completed)
             out << EncodeUtf8(replacement->text);
@@ -199,6 +232,8 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
     }
     if (options.replace)
         return replacement && replacement->matched ? kExitMatched : kExitNoMatch;
+    if (options.tokens)
+        return run.split && !run.split->tokens.empty() ? kExitMatched : kExitNoMatch;
     return run.store->MatchCount() > 0 ? kExitMatched : kExitNoMatch;
 }
 
@@ -301,6 +336,15 @@ std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRe
         }
         if (!options.replace || options.json)
             run.result = Evaluate(request, *run.store, limits);
+        if (options.tokens && run.result.outcome == EvaluationOutcome::Completed) {
+            run.split = Split(request, *options.tokens, limits);
+            if (run.split->outcome != EvaluationOutcome::Completed) {
+                run.result.outcome = run.split->outcome;
+                run.result.errorCode = run.split->errorCode;
+                run.result.matchPaneText = run.split->message;
+                run.result.outOfMemory = run.split->outOfMemory;
+            }
+        }
         if (options.replace && run.result.outcome == EvaluationOutcome::Completed) {
             run.replacement = Replace(request, ReplaceRequestOf(options), limits);
             if (!options.json) {
@@ -420,12 +464,21 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.ignoreWhitespace = options.ignoreWhitespace;
     request.exactMode = options.exactMode;
     request.rule = options.freshStart ? SearchRule::FreshStart : SearchRule::Iterator;
+    request.stackLimit = options.stackLimit;
+    request.syntaxOptions = options.syntaxOptions;
+    request.matchFlags = options.matchFlags;
+    request.locale = options.locale.value_or("");
+    SetProgramLocale(request);
 
     if (options.emitCpp) {
         std::optional<ReplaceRequest> replace;
         if (options.replace)
             replace = ReplaceRequestOf(options);
-        out << CppProgram(request, replace ? &*replace : nullptr, ThisEngine());
+        // Run once for the stack it takes, which the program's comment gives.
+        MatchResultStore measured;
+        const std::size_t stackBytes = Evaluate(request, measured).stackBytes;
+        out << CppProgram(request, replace ? &*replace : nullptr, ThisEngine(),
+                          options.tokens ? &*options.tokens : nullptr, stackBytes);
         return kExitMatched;
     }
 

@@ -1,6 +1,8 @@
 #include "CliOptions.h"
 
+#include "eval/CallOptions.h"
 #include "eval/RegexTables.h"
+#include "eval/TokenSplit.h"
 #include "protocol/Request.h"
 
 #include <CLI/CLI.hpp>
@@ -8,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -82,7 +86,12 @@ public:
                                     {"--timeout", &m_timeout},
                                     {"--engine", &m_engine},
                                     {"--rule", &m_rule},
-                                    {"--replace", &m_replace}})
+                                    {"--replace", &m_replace},
+                                    {"--stack", &m_stack},
+                                    {"--syntax", &m_syntax},
+                                    {"--match-flags", &m_matchFlags},
+                                    {"--locale", &m_locale},
+                                    {"--tokens", &m_tokens}})
             *target = add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
 
@@ -162,7 +171,8 @@ private:
             if (!option->results().empty())
                 *target = option->results().front();
         }
-        for (const CLI::Option* option : {m_grammar, m_timeout, m_engine, m_rule, m_replace})
+        for (const CLI::Option* option :
+             {m_grammar, m_timeout, m_engine, m_rule, m_replace, m_stack, m_syntax, m_matchFlags, m_locale, m_tokens})
             if (option->results().size() > 1)
                 return "option " + option->get_name() + " given more than once";
 
@@ -198,6 +208,8 @@ private:
         }
         if (!m_replace->results().empty())
             o.replace = m_replace->results().front();
+        if (std::string error = CheckCall(o); !error.empty())
+            return error;
         for (auto [set, name] :
              {std::pair{o.formatSed, "--format-sed"}, {o.noCopy, "--no-copy"}, {o.firstOnly, "--first-only"}})
             if (set && !o.replace)
@@ -208,6 +220,49 @@ private:
             return "--compare compares the matches: leave out --replace";
         if (o.request && (o.pattern.file || o.subject.file || !m_positionals.empty()))
             return "--request takes both texts from the request: leave out PATTERN, SUBJECT and the file options";
+        return {};
+    }
+
+    // The options for the rest of the call: stack, flags, locale, split.
+    std::string CheckCall(CliOptions& o)
+    {
+        if (!m_stack->results().empty()) {
+            const std::string& text = m_stack->results().front();
+            std::optional<std::size_t> size = ParseStackSize(text);
+            if (!size)
+                return "option --stack needs a size such as 8M, 512K or 1G, or unlimited, not " + Quoted(text);
+            o.stackLimit = *size;
+        }
+        for (auto [option, names, target] :
+             {std::tuple{m_syntax, std::span<const std::string_view>(kSyntaxOptionNames), &o.syntaxOptions},
+              std::tuple{m_matchFlags, std::span<const std::string_view>(kMatchFlagNames), &o.matchFlags}}) {
+            if (option->results().empty())
+                continue;
+            std::string unknown;
+            std::optional<std::uint32_t> set = ParseFlagList(option->results().front(), names, unknown);
+            if (!set) {
+                std::string known;
+                for (std::string_view name : names)
+                    known += (known.empty() ? "" : ", ") + std::string(name);
+                return "unknown flag " + Quoted(unknown) + " for " + option->get_name() + "; choose from " + known;
+            }
+            *target = *set;
+        }
+        if (!m_locale->results().empty()) {
+            o.locale = m_locale->results().front();
+            if (o.locale->empty())
+                return "option --locale needs a locale name such as C or C.UTF-8 (see locale -a)";
+        }
+        if (!m_tokens->results().empty()) {
+            const std::string& list = m_tokens->results().front();
+            o.tokens = ParseSubmatchList(list);
+            if (!o.tokens)
+                return "option --tokens needs a list of submatch numbers such as -1 or 1,2 or -1,0, not " +
+                       Quoted(list);
+            if (o.exactMode || o.replace || o.compare)
+                return "--tokens lists what std::regex_token_iterator gives: leave out --exact, --replace and "
+                       "--compare";
+        }
         return {};
     }
 
@@ -232,6 +287,7 @@ private:
     CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_compare, *m_request, *m_help, *m_version;
     CLI::Option *m_formatSed, *m_noCopy, *m_firstOnly, *m_emitCpp;
     CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout, *m_engine, *m_rule, *m_replace;
+    CLI::Option *m_stack, *m_syntax, *m_matchFlags, *m_locale, *m_tokens;
     std::vector<std::string> m_positionals;
 };
 

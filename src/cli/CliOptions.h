@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,12 @@ struct CliOptions {
     bool firstOnly = false;
     bool emitCpp = false; // print a C++ program that reproduces the run
     bool request = false; // arguments and texts come as one JSON object on standard input
+    // The rest of the call (eval/CallOptions.h).
+    std::size_t stackLimit = std::size_t{8} << 20; // 0: unlimited
+    std::uint32_t syntaxOptions = 0;
+    std::uint32_t matchFlags = 0;
+    std::optional<std::string> locale;      // none: the user's
+    std::optional<std::vector<int>> tokens; // std::regex_token_iterator's submatches
     bool help = false;
     bool version = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Output.h"
 #include "eval/Evaluation.h"
+#include "eval/TokenSplit.h"
 #include "protocol/Escape.h"
 #include "text/Utf8.h"
 
@@ -57,6 +58,31 @@ void WriteListing(OutputStream& out, const EvaluationResult& result, const Match
                 AppendSpan(line, group);
             else
                 line += ": <<not matched>>\n";
+        }
+        out.Spill();
+    }
+}
+
+void WriteTokenListing(OutputStream& out, const SplitResult& split, std::u16string_view subject)
+{
+    if (split.tokens.empty()) {
+        out << "No tokens\n";
+        return;
+    }
+    std::string& line = out.Buffer();
+    for (std::size_t t = 0; t < split.tokens.size() && !out.Failed(); ++t) {
+        const Token& token = split.tokens[t];
+        line += "Token ";
+        AppendNumber(line, static_cast<std::int64_t>(t) + 1);
+        line += " (submatch ";
+        AppendNumber(line, token.submatch);
+        line += ")";
+        if (token.position < 0) {
+            line += ": <<not matched>>\n";
+        } else {
+            AppendSpan(line, StoredSpan{subject.substr(static_cast<std::size_t>(token.position),
+                                                       static_cast<std::size_t>(token.length)),
+                                        token.position, true});
         }
         out.Spill();
     }

@@ -1,10 +1,15 @@
 #include "CppProgram.h"
 
+#include "CallOptions.h"
 #include "RegexTables.h"
 #include "WideText.h"
 #include "text/Utf8.h"
 
+#include "TokenSplit.h"
+
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -129,9 +134,62 @@ int main()
 {
 )";
 
+// "std::regex_constants::a | std::regex_constants::b", "" for none.
+std::string FlagExpression(std::uint32_t set, std::span<const std::string_view> names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (set & (1U << i))
+            text += (text.empty() ? "" : " | ") + std::string("std::regex_constants::") + std::string(names[i]);
+    return text;
+}
+
+std::string StackComment(const EvaluationRequest& request, std::size_t stackBytes, std::string_view library)
+{
+    std::string text = "// Stack: ";
+    if (stackBytes > 0)
+        text += "the run took " + StackSizeText(stackBytes) + " on " + std::string(library) + " (built with -O2); ";
+    if (request.stackLimit == 0)
+        return text + "the result assumes a stack as deep as the run needs.\n";
+    return text + "the result assumes a stack of " + StackSizeText(request.stackLimit) +
+           " (Linux gives a program's main thread 8 MiB; a thread made by std::thread gets the same).\n";
+}
+
+// The program sets the locale the way a program does, for the C++ library
+// and the C library alike, before it builds the expression.
+std::string LocaleLines(const EvaluationRequest& request)
+{
+    const std::string name = LocaleName(request.locale);
+    if (name == "C" || name == "POSIX")
+        return "    // No locale set: the program runs in the \"C\" locale.\n";
+    std::string quoted;
+    for (char c : name)
+        if (c != '"' && c != '\\')
+            quoted += c;
+    return std::string("    try {\n") + "        std::locale::global(std::locale(\"" + quoted + "\"));" +
+           (request.locale.empty() ? " // the user's locale, as the tool ran\n" : "\n") +
+           "    } catch (const std::runtime_error&) {\n"
+           "        std::cerr << \"locale " +
+           quoted +
+           " is not installed\\n\";\n"
+           "        return 2;\n"
+           "    }\n";
+}
+
+std::string TokenLines(const std::vector<int>& tokens, const std::string& matchFlags)
+{
+    return "        const std::vector<int> submatches{" + SubmatchListText(tokens) +
+           "};\n"
+           "        for (std::wsregex_token_iterator it(subject.begin(), subject.end(), re, submatches" +
+           matchFlags +
+           "), end; it != end; ++it)\n"
+           "            std::cout << \"token \" << Visible(it->str()) << '\\n';\n";
+}
+
 } // namespace
 
-std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* replace, std::string_view library)
+std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* replace, std::string_view library,
+                       const std::vector<int>* tokens, std::size_t stackBytes)
 {
     const std::wstring pattern = WideText(EvaluatedPattern(request.pattern, request.ignoreWhitespace)).Wide();
     const std::wstring subject = WideText(request.subject).Wide();
@@ -145,17 +203,21 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
                     ".\n// Build: " + std::string(libcxx ? kClang : kGcc) + "\n// (" +
                     std::string(libcxx ? kGcc : kClang) + " builds it on " + (libcxx ? "libstdc++" : "libc++") +
                     ", whose answer can differ)\n";
+    p += StackComment(request, stackBytes, library);
     p += kPrologue;
+    p += LocaleLines(request);
     p += "    const std::wstring pattern = " + PatternLiteral(pattern) + ";\n";
     p += "    const std::wstring subject = " + EscapedLiteral(subject) + ";\n";
     p += "    const std::vector<std::size_t> utf16 = Utf16Offsets(subject);\n";
+    const std::string syntax = FlagExpression(request.syntaxOptions, kSyntaxOptionNames);
     p += "    const auto flags = " + std::string(kOptionNames[grammar]) +
-         (request.ignoreCase ? " | std::regex_constants::icase" : "") + ";\n";
+         (request.ignoreCase ? " | std::regex_constants::icase" : "") + (syntax.empty() ? "" : " | " + syntax) + ";\n";
+    // Passed only when some are set, so that a plain call reads as one.
+    const std::string matchSet = FlagExpression(request.matchFlags, kMatchFlagNames);
+    const std::string mf = matchSet.empty() ? "" : ", matchFlags";
+    if (!matchSet.empty())
+        p += "    const auto matchFlags = " + matchSet + ";\n";
     p += "    std::wregex re;\n"
-         "    try {\n"
-         "        re.imbue(std::locale(\"C.UTF-8\")); // as the tool does where the user's locale is C\n"
-         "    } catch (const std::runtime_error&) {\n"
-         "    }\n"
          "    try {\n"
          "        re.assign(pattern, flags);\n";
     if (replace) {
@@ -169,17 +231,27 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
         p += "        const auto formatFlags = " + formatFlags + ";\n";
     }
     // Replacing always searches; in Exact Match mode only the replacement's own loop runs silently.
-    if (request.exactMode)
+    if (tokens) {
+        p += TokenLines(*tokens, mf);
+    } else if (request.exactMode) {
         p += "        std::wsmatch whole;\n"
-             "        if (std::regex_match(subject, whole, re))\n"
+             "        if (std::regex_match(subject, whole, re" +
+             mf +
+             "))\n"
              "            Print(whole, subject, utf16);\n";
-    if (request.rule == SearchRule::Iterator) {
+    }
+    if (tokens) {
+        // The token loop is the whole run.
+    } else if (request.rule == SearchRule::Iterator) {
         if (!request.exactMode)
-            p += "        for (std::wsregex_iterator it(subject.begin(), subject.end(), re), end; it != end; ++it)\n"
+            p += "        for (std::wsregex_iterator it(subject.begin(), subject.end(), re" + mf +
+                 "), end; it != end; ++it)\n"
                  "            Print(*it, subject, utf16);\n";
         if (replace)
             p +=
-                "        std::cout << \"replacement \" << Visible(std::regex_replace(subject, re, format, formatFlags))"
+                "        std::cout << \"replacement \" << Visible(std::regex_replace(subject, re, format, formatFlags" +
+                std::string(mf.empty() ? "" : " | matchFlags") +
+                "))"
                 " << '\\n';\n";
     } else if (!request.exactMode || replace) {
         // Each search starts afresh where the last match ended, one further after an empty match.
@@ -191,7 +263,9 @@ std::string CppProgram(const EvaluationRequest& request, const ReplaceRequest* r
         p += "        while (pos < subject.size()) {\n"
              "            std::wsmatch m;\n"
              "            if (!std::regex_search(subject.begin() + static_cast<std::ptrdiff_t>(pos), subject.end(), m, "
-             "re))\n"
+             "re" +
+             mf +
+             "))\n"
              "                break;\n";
         if (!request.exactMode)
             p += "            Print(m, subject, utf16);\n";

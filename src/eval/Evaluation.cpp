@@ -16,32 +16,69 @@ namespace {
 constexpr std::size_t kBaseReserve = std::size_t{1} << 20;
 constexpr std::size_t kReservePerPatternChar = 2048;
 
-std::locale MakeEngineLocale()
-{
-    try {
-        std::locale user("");
-        if (user.name() != "C" && user.name() != "POSIX")
-            return user;
-    } catch (const std::runtime_error&) {
-    }
-    try {
-        return std::locale("C.UTF-8");
-    } catch (const std::runtime_error&) {
-    }
-    return std::locale::classic();
-}
-
 } // namespace
 
 std::wregex CompileRequest(const std::wstring& pattern, const EvaluationRequest& request)
 {
-    auto flags = kGrammars[static_cast<std::size_t>(request.grammarIndex)].option;
+    auto flags =
+        kGrammars[static_cast<std::size_t>(request.grammarIndex)].option | SyntaxOptions(request.syntaxOptions);
     if (request.ignoreCase)
         flags |= std::regex_constants::icase;
     std::wregex expression;
-    expression.imbue(EngineLocale());
+    expression.imbue(request.locale.empty() ? EngineLocale() : RequestLocale(request.locale));
     expression.assign(pattern, flags);
     return expression;
+}
+
+std::optional<Rejection> RejectBeforeRun(const EvaluationRequest& request, const std::u16string& pattern)
+{
+    if (request.subject.empty())
+        return Rejection{EvaluationOutcome::EmptySubject, std::u16string(kEmptySubjectMessage)};
+    if (pattern.empty())
+        return Rejection{EvaluationOutcome::EmptyPattern, std::u16string(kEmptyPatternMessage)};
+    if (std::u16string refusal = RefusalText(request); !refusal.empty())
+        return Rejection{EvaluationOutcome::Refused, std::move(refusal)};
+    return std::nullopt;
+}
+
+std::wregex CompileOnEngine(const std::u16string& pattern, const EvaluationRequest& request)
+{
+    try {
+        return CompileRequest(WideText(pattern).Wide(), request);
+    } catch (const std::bad_alloc&) {
+        throw std::regex_error(std::regex_constants::error_space);
+    }
+}
+
+std::u16string RefusalText(const EvaluationRequest& request)
+{
+    auto utf16 = [](std::string_view s) { return std::u16string(s.begin(), s.end()); };
+    if (std::string_view flag = MissingFlag(request.syntaxOptions, request.matchFlags); !flag.empty())
+        return u"Error: " + utf16(kThisLibrary) + u" has no std::regex_constants::" + utf16(flag) +
+               u": a program cannot pass it there";
+    if (!request.locale.empty()) {
+        try {
+            RequestLocale(request.locale);
+        } catch (const std::runtime_error&) {
+            // The name is the user's own text: kept to printable ASCII, as locale names are.
+            std::string name;
+            for (char c : request.locale)
+                name += c > ' ' && c < 0x7F ? c : '?';
+            return u"Error: the locale \"" + utf16(name) + u"\" is not installed on this machine (see locale -a)";
+        }
+    }
+    return {};
+}
+
+std::u16string StackOverflowText(const EvaluationRequest& request, std::size_t stackBytes, bool exhausted)
+{
+    if (request.stackLimit == 0 || (!exhausted && stackBytes <= request.stackLimit))
+        return {};
+    const std::string limit = StackSizeText(request.stackLimit);
+    const std::string text = "Stack overflow: a program with " + std::string(ArticleFor(limit)) + " " + limit +
+                             " stack crashes here (this run needed " + (exhausted ? "more than " : "") +
+                             StackSizeText(stackBytes) + ")";
+    return std::u16string(text.begin(), text.end());
 }
 
 std::size_t CompilerStackReserve(std::size_t patternLength)
@@ -72,6 +109,7 @@ public:
     bool Compiled() const { return m_compiled; }
     bool OutOfMemory() const { return m_outOfMemory; }
     std::chrono::nanoseconds RunTime() const { return m_runTime; }
+    std::size_t PeakStack() const { return m_peakStack; }
     std::u16string TakeSubject() { return std::move(m_subject); }
 
     // Fills store, reusing the memory of previous, the earlier record.
@@ -108,7 +146,8 @@ public:
                     m_feed.Abandon();
                     throw;
                 }
-            });
+            },
+            &m_peakStack);
         // A cancel that came after the search, while matches were still
         // being recorded, left the store short: the run counts as cancelled.
         if (Cancelled())
@@ -131,13 +170,14 @@ private:
         stack_guard::ThrowIfCancelled();
         const WideText subject(m_request.subject);
         GuardedMatch results;
+        const auto flags = MatchFlags(m_request.matchFlags);
         try {
             if (m_request.exactMode)
-                RunExactMatch(results, expression, subject, m_feed);
+                RunExactMatch(results, expression, subject, m_feed, flags);
             else if (m_request.rule == SearchRule::FreshStart)
-                RunSearch(results, expression, subject, m_feed);
+                RunSearch(results, expression, subject, m_feed, flags);
             else
-                RunIteratorSearch(expression, subject, m_feed);
+                RunIteratorSearch(expression, subject, m_feed, flags);
         } catch (const std::bad_alloc&) {
             // Out of memory while matching is the matcher's own exhaustion.
             m_outOfMemory = true;
@@ -163,6 +203,7 @@ private:
     bool m_compiled = false;
     bool m_outOfMemory = false;
     std::chrono::nanoseconds m_runTime{};
+    std::size_t m_peakStack = 0;
 };
 
 // Step 4: a failed run leaves no matches; the mode changes only once the pattern compiled.
@@ -176,6 +217,17 @@ EvaluationResult Failure(std::regex_constants::error_type code, bool compiled, c
     result.outcome = EvaluationOutcome::RegexError;
     result.errorCode = code;
     result.matchPaneText = RegexErrorText(code);
+    return result;
+}
+
+// What the program gets instead of a result: a crash, said in the match pane.
+EvaluationResult StackOverflow(std::u16string text, bool compiled, const EvaluationRequest& request,
+                               MatchResultStore& store, EvaluationResult result)
+{
+    result = Failure(std::regex_constants::error_stack, compiled, request, store, std::move(result));
+    result.outcome = EvaluationOutcome::StackOverflow;
+    result.errorCode.reset();
+    result.matchPaneText = std::move(text);
     return result;
 }
 
@@ -200,26 +252,28 @@ std::u16string RegexErrorText(std::regex_constants::error_type code)
 
 const std::locale& EngineLocale()
 {
-    static const std::locale locale = MakeEngineLocale();
+    static const std::locale locale = RequestLocale({});
     return locale;
 }
 
-void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed)
+void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed,
+                   std::regex_constants::match_flag_type flags)
 {
     const std::wstring& w = subject.Wide();
     GuardedIterator begin(w.data()), end(w.data() + w.size());
-    if (std::regex_match(begin, end, results, expression))
+    if (std::regex_match(begin, end, results, expression, flags))
         feed.Add(results, subject); // a whole-subject match starts at 0
 }
 
-void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed)
+void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed,
+               std::regex_constants::match_flag_type flags)
 {
     const std::wstring& w = subject.Wide();
     const std::size_t len = w.size();
     std::size_t pos = 0;
     while (pos < len) {
         GuardedIterator from(w.data() + pos), end(w.data() + len);
-        if (!std::regex_search(from, end, results, expression))
+        if (!std::regex_search(from, end, results, expression, flags))
             return;
         feed.Add(results, subject);
         auto p = static_cast<std::size_t>(results[0].first - from);
@@ -228,13 +282,14 @@ void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideT
     }
 }
 
-void RunIteratorSearch(const std::wregex& expression, const WideText& subject, MatchFeed& feed)
+void RunIteratorSearch(const std::wregex& expression, const WideText& subject, MatchFeed& feed,
+                       std::regex_constants::match_flag_type flags)
 {
     const std::wstring& w = subject.Wide();
     const GuardedIterator begin(w.data()), end(w.data() + w.size());
     // The library's own iterator decides where the next search starts and
     // what it may look back on.
-    for (std::regex_iterator<GuardedIterator> it(begin, end, expression), last; it != last; ++it)
+    for (std::regex_iterator<GuardedIterator> it(begin, end, expression, flags), last; it != last; ++it)
         feed.Add(*it, subject);
 }
 
@@ -256,6 +311,14 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         return result;
     }
 
+    if (std::u16string refusal = RefusalText(request); !refusal.empty()) {
+        store.ClearVectors();
+        store.ClearIndices();
+        result.outcome = EvaluationOutcome::Refused;
+        result.matchPaneText = std::move(refusal);
+        return result;
+    }
+
     GuardedRun run(request, pattern, limits);
     try {
         run.Execute(store, previous);
@@ -265,8 +328,17 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         return Failure(std::regex_constants::error_space, run.Compiled(), request, store, std::move(result));
     } catch (const std::regex_error& error) {
         result.outOfMemory = run.OutOfMemory();
+        result.stackBytes = ProgramStackBytes(run.PeakStack());
+        // The guard's own end: the modelled program's stack ran out long before.
+        const bool exhausted = error.code() == std::regex_constants::error_stack && !result.outOfMemory;
+        if (std::u16string overflow = StackOverflowText(request, result.stackBytes, exhausted);
+            exhausted && !overflow.empty())
+            return StackOverflow(std::move(overflow), run.Compiled(), request, store, std::move(result));
         return Failure(error.code(), run.Compiled(), request, store, std::move(result));
     }
+    result.stackBytes = ProgramStackBytes(run.PeakStack());
+    if (std::u16string overflow = StackOverflowText(request, result.stackBytes, false); !overflow.empty())
+        return StackOverflow(std::move(overflow), true, request, store, std::move(result));
 
     result.runTime = run.RunTime();
     store.m_exactMode = request.exactMode;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CallOptions.h"
 #include "GuardedEngine.h"
 #include "MatchResultStore.h"
 
@@ -30,9 +31,19 @@ struct EvaluationRequest {
     bool ignoreWhitespace = false;
     bool exactMode = false;
     SearchRule rule = SearchRule::Iterator;
+    // The rest of the call (CallOptions.h): the stack the modelled program
+    // has (0: unlimited), its flags as sets of named bits, and the locale it
+    // sets globally before it builds the expression ("": the user's).
+    std::size_t stackLimit = kDefaultStackLimit;
+    std::uint32_t syntaxOptions = 0;
+    std::uint32_t matchFlags = 0;
+    std::string locale = {};
 };
 
-enum class EvaluationOutcome { Completed, EmptySubject, EmptyPattern, RegexError };
+// StackOverflow: the run needed more stack than the modelled program has, so
+// the program crashes where the tool would show a result. Refused: the call
+// names a flag the library lacks or a locale the machine lacks.
+enum class EvaluationOutcome { Completed, EmptySubject, EmptyPattern, RegexError, StackOverflow, Refused };
 
 struct EvaluationResult {
     EvaluationOutcome outcome = EvaluationOutcome::Completed;
@@ -43,6 +54,8 @@ struct EvaluationResult {
     // Memory ran out while matching or recording, not while compiling: the
     // pattern is valid, the run needed more than there was.
     bool outOfMemory = false;
+    // What a program built with -O2 needs on its stack for this run, however it ended.
+    std::size_t stackBytes = 0;
 };
 
 inline constexpr std::u16string_view kEmptySubjectMessage = u"Error: Please enter a string.";
@@ -60,7 +73,27 @@ std::u16string RegexErrorText(std::regex_constants::error_type code);
 // The locale the expressions are imbued with: the user's, else C.UTF-8, else classic.
 const std::locale& EngineLocale();
 
-// The request's expression: its grammar and case option, imbued with EngineLocale().
+// Why the request cannot be run as asked (a flag this library lacks, a
+// locale not installed), as the match pane says it; "" when it can.
+std::u16string RefusalText(const EvaluationRequest& request);
+// The match pane's text when a run that needed stackBytes (program's terms)
+// is more than the request's stack, else "". exhausted: the guard stopped it
+// first, so it needed more still.
+std::u16string StackOverflowText(const EvaluationRequest& request, std::size_t stackBytes, bool exhausted);
+
+// For the runs beside Evaluate (Replace, Split): the outcome and pane text
+// when the request is turned away before anything runs (no text, a flag or
+// locale refused), in Evaluate's order.
+struct Rejection {
+    EvaluationOutcome outcome;
+    std::u16string text;
+};
+std::optional<Rejection> RejectBeforeRun(const EvaluationRequest& request, const std::u16string& pattern);
+// CompileRequest on the engine's thread, where running out of memory is error_space.
+std::wregex CompileOnEngine(const std::u16string& pattern, const EvaluationRequest& request);
+
+// The request's expression: its grammar, case and syntax options, imbued
+// with the request's locale.
 std::wregex CompileRequest(const std::wstring& pattern, const EvaluationRequest& request);
 // Stack the compiler may need for a pattern of this length, left unused below the matcher.
 std::size_t CompilerStackReserve(std::size_t patternLength);
@@ -71,6 +104,9 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
 
 // The two runs, on a compiled expression and the subject as the engine reads
 // it; every match found goes to the feed, to be recorded in the store.
-void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed);
-void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed);
-void RunIteratorSearch(const std::wregex& expression, const WideText& subject, MatchFeed& feed);
+void RunExactMatch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed,
+                   std::regex_constants::match_flag_type flags = std::regex_constants::match_default);
+void RunSearch(GuardedMatch& results, const std::wregex& expression, const WideText& subject, MatchFeed& feed,
+               std::regex_constants::match_flag_type flags = std::regex_constants::match_default);
+void RunIteratorSearch(const std::wregex& expression, const WideText& subject, MatchFeed& feed,
+                       std::regex_constants::match_flag_type flags = std::regex_constants::match_default);

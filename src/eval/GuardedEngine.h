@@ -117,5 +117,8 @@ struct EngineLimits {
 // meanwhile runs on this thread; an exception thrown by either is rethrown
 // here once both are done. When no such thread can be made, work runs here
 // first, guarded by this thread's own stack, then meanwhile.
+// peakStack, when given, receives the deepest the work went below its own
+// first frame, in bytes (to the page); 0 when it ran on this thread, where
+// that cannot be told.
 void RunGuarded(const EngineLimits& limits, std::size_t reserveBytes, const std::function<void()>& work,
-                const std::function<void()>& meanwhile = {});
+                const std::function<void()>& meanwhile = {}, std::size_t* peakStack = nullptr);

@@ -19,8 +19,9 @@ struct ReplaceResult {
     std::u16string text;  // the replaced subject, when completed
     bool matched = false; // whether anything was replaced
     std::optional<std::regex_constants::error_type> errorCode;
-    std::u16string message;   // the error text, as the match pane would show it
-    bool outOfMemory = false; // the error is memory running out, not the pattern's
+    std::u16string message;     // the error text, as the match pane would show it
+    bool outOfMemory = false;   // the error is memory running out, not the pattern's
+    std::size_t stackBytes = 0; // as EvaluationResult's
 };
 
 std::regex_constants::match_flag_type ReplaceFlags(const ReplaceRequest& replace);

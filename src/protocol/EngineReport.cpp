@@ -63,10 +63,9 @@ std::string Outcome(const EngineReport& r)
 namespace {
 
 constexpr std::pair<EvaluationOutcome, std::string_view> kOutcomeNames[] = {
-    {EvaluationOutcome::Completed, "completed"},
-    {EvaluationOutcome::EmptySubject, "empty-subject"},
-    {EvaluationOutcome::EmptyPattern, "empty-pattern"},
-    {EvaluationOutcome::RegexError, "regex-error"},
+    {EvaluationOutcome::Completed, "completed"},          {EvaluationOutcome::EmptySubject, "empty-subject"},
+    {EvaluationOutcome::EmptyPattern, "empty-pattern"},   {EvaluationOutcome::RegexError, "regex-error"},
+    {EvaluationOutcome::StackOverflow, "stack-overflow"}, {EvaluationOutcome::Refused, "refused"},
 };
 
 } // namespace
@@ -130,6 +129,8 @@ std::optional<EngineReport> ReadEngineReport(std::string_view json, std::string&
                 c.ReadString(report.message);
             } else if (key == u"elapsedMs") {
                 c.ReadNumber(report.elapsedMs);
+            } else if (key == u"stackBytes") {
+                c.ReadNumber(report.stackBytes);
             } else {
                 c.Skip();
             }
@@ -155,6 +156,7 @@ EngineReport MakeEngineReport(const EvaluationResult& result, const MatchResultS
         report.errorCode = RegexErrorCodeName(*result.errorCode);
     report.message = result.matchPaneText;
     report.exactMode = store.m_exactMode;
+    report.stackBytes = static_cast<double>(result.stackBytes);
     if (result.outcome != EvaluationOutcome::Completed)
         return report;
     report.matches.reserve(static_cast<std::size_t>(store.MatchCount()));
@@ -218,6 +220,7 @@ void ToEvaluation(const EngineReport& report, std::u16string_view subject, Evalu
         if (!report.errorCode.empty() && RegexErrorCodeName(code) == report.errorCode)
             result.errorCode = code;
     result.matchPaneText = report.message;
+    result.stackBytes = report.stackBytes > 0 ? static_cast<std::size_t>(report.stackBytes) : 0;
     store.m_exactMode = report.exactMode;
 
     // Positions from another program are kept within the subject they cut.

@@ -31,7 +31,8 @@ struct EngineReport {
     std::vector<ReportedMatch> matches;
     std::u16string message; // the match pane's text, as the JSON's "message"
     bool exactMode = false;
-    double elapsedMs = 0; // the run on the engine's own clock
+    double elapsedMs = 0;  // the run on the engine's own clock
+    double stackBytes = 0; // as the JSON's "stackBytes": what a program needs on its stack
 };
 
 // The outcome as the JSON's "outcome" names it: "completed", "regex-error", ...

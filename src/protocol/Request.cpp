@@ -2,12 +2,27 @@
 
 #include "Json.h"
 #include "JsonReader.h"
+#include "eval/CallOptions.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
 #include "text/Utf8.h"
 
 namespace {
+
+// The rest of the call, each only when it is not the default.
+void AddCallArguments(const EvaluationRequest& request, std::vector<std::string>& args)
+{
+    if (request.stackLimit != kDefaultStackLimit)
+        args.insert(args.end(),
+                    {"--stack", request.stackLimit == 0 ? "unlimited" : std::to_string(request.stackLimit)});
+    if (request.syntaxOptions != 0)
+        args.insert(args.end(), {"--syntax", FlagListText(request.syntaxOptions, kSyntaxOptionNames)});
+    if (request.matchFlags != 0)
+        args.insert(args.end(), {"--match-flags", FlagListText(request.matchFlags, kMatchFlagNames)});
+    if (!request.locale.empty())
+        args.insert(args.end(), {"--locale", request.locale});
+}
 
 std::vector<std::string> Arguments(const EvaluationRequest& request, bool withMode)
 {
@@ -20,6 +35,7 @@ std::vector<std::string> Arguments(const EvaluationRequest& request, bool withMo
             args.push_back(name);
     if (request.rule == SearchRule::FreshStart)
         args.insert(args.end(), {"--rule", kRuleNames[1]});
+    AddCallArguments(request, args);
     return args;
 }
 

@@ -3,9 +3,59 @@
 #include "EngineReport.h"
 #include "Json.h"
 #include "Request.h"
+#include "eval/CallOptions.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
+#include "eval/TokenSplit.h"
+
+#include <span>
+#include <tuple>
+
+namespace {
+
+// The rest of the call: stack, flags, locale and, when asked, the split.
+void WriteCall(JsonWriter& w, const EvaluationRequest& request, const EvaluationResult& result,
+               std::u16string_view subject, const JsonRunDetails& details)
+{
+    w.Key(u"stackBytes").Int(static_cast<std::int64_t>(result.stackBytes));
+    if (result.outcome == EvaluationOutcome::StackOverflow)
+        w.Key(u"stackLimit").Int(static_cast<std::int64_t>(request.stackLimit));
+    for (auto [key, set, names] :
+         {std::tuple{u"syntaxOptions", request.syntaxOptions, std::span<const std::string_view>(kSyntaxOptionNames)},
+          std::tuple{u"matchFlags", request.matchFlags, std::span<const std::string_view>(kMatchFlagNames)}}) {
+        w.Key(key).BeginArray();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (set & (1U << i))
+                w.String(names[i]);
+        w.EndArray();
+    }
+    w.Key(u"locale").String(LocaleName(request.locale));
+    if (!details.tokensAsked)
+        return;
+    w.Key(u"tokens");
+    const SplitResult* split = details.split;
+    if (!split || split->outcome != EvaluationOutcome::Completed) {
+        w.Null();
+        return;
+    }
+    w.BeginArray();
+    for (const Token& token : split->tokens) {
+        w.BeginObject();
+        w.Key(u"submatch").Int(token.submatch);
+        w.Key(u"matched").Bool(token.matched);
+        const bool placed = token.position >= 0;
+        w.Key(u"text").String(
+            placed ? subject.substr(static_cast<std::size_t>(token.position), static_cast<std::size_t>(token.length))
+                   : std::u16string_view());
+        w.Key(u"position").Int(token.position);
+        w.Key(u"length").Int(token.length);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+} // namespace
 
 void WriteResultJson(std::string& text, const EvaluationRequest& request, const EvaluationResult& result,
                      const MatchResultStore& store, const JsonRunDetails& details, const JsonSpill& spill)
@@ -61,6 +111,7 @@ void WriteResultJson(std::string& text, const EvaluationRequest& request, const 
         else
             w.Null();
     }
+    WriteCall(w, request, result, store.m_lastSubject, details);
     w.Key(u"elapsedMs").Number(details.elapsedMs);
     w.EndObject();
     spillSoFar();

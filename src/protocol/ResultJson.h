@@ -8,6 +8,7 @@ struct EvaluationRequest;
 struct EvaluationResult;
 struct MatchResultStore;
 struct ReplaceResult;
+struct SplitResult;
 
 // What the report says beyond the request, the result and the store.
 struct JsonRunDetails {
@@ -15,6 +16,8 @@ struct JsonRunDetails {
     std::string_view engine; // the library that answered; empty: this program's own
     bool replacementAsked = false;
     const ReplaceResult* replacement = nullptr; // none when it never ran
+    bool tokensAsked = false;
+    const SplitResult* split = nullptr; // none when it never ran
 };
 
 // Called after each match with the text written so far, so that a large

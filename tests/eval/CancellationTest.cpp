@@ -119,7 +119,9 @@ TEST(Cancellation, AnUncancelledTokenChangesNothing)
 
     // The stack guard still reports its own error, not a cancel.
     limits.stackBytes = std::size_t{8} << 20;
-    r = Evaluate({u"(.|\\n)*", std::u16string(200000, u'x'), 0, false, false, false}, store, limits);
+    EvaluationRequest deep{u"(.|\\n)*", std::u16string(200000, u'x'), 0, false, false, false};
+    deep.stackLimit = 0; // the guard's own limit, not a modelled program's
+    r = Evaluate(deep, store, limits);
     EXPECT_EQ(r.errorCode, std::regex_constants::error_stack);
 }
 

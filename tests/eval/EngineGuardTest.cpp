@@ -5,6 +5,13 @@
 
 namespace {
 
+// The guard's own limits, with no modelled program's stack before them.
+EvaluationRequest Unlimited(EvaluationRequest request)
+{
+    request.stackLimit = 0;
+    return request;
+}
+
 TEST(StackGuard, DeepRecursionBecomesAnErrorNotACrash)
 {
     std::u16string subject(200000, u'x');
@@ -12,7 +19,7 @@ TEST(StackGuard, DeepRecursionBecomesAnErrorNotACrash)
     Evaluate({u"a", u"a", 0, false, false, false}, store);
 
     EngineLimits small{std::size_t{8} << 20};
-    EvaluationResult r = Evaluate({u"(.|\\n)*", subject, 0, false, false, false}, store, small);
+    EvaluationResult r = Evaluate(Unlimited({u"(.|\\n)*", subject, 0, false, false, false}), store, small);
     EXPECT_EQ(r.outcome, EvaluationOutcome::RegexError);
     EXPECT_EQ(r.errorCode, std::regex_constants::error_stack);
     EXPECT_EQ(r.matchPaneText, RegexErrorText(std::regex_constants::error_stack));
@@ -30,7 +37,7 @@ TEST(StackGuard, DefaultStackCarriesLongSubjects)
 {
     std::u16string subject(200000, u'x');
     MatchResultStore store;
-    EvaluationResult r = Evaluate({u"(.|\\n)*", subject, 0, false, false, false}, store);
+    EvaluationResult r = Evaluate(Unlimited({u"(.|\\n)*", subject, 0, false, false, false}), store);
     ASSERT_EQ(r.outcome, EvaluationOutcome::Completed);
     ASSERT_EQ(store.MatchCount(), 2); // the whole subject, then the empty match at its end
     EXPECT_EQ(store.Match(0).text.size(), subject.size());
