@@ -2,6 +2,7 @@
 
 #include "CliOptions.h"
 #include "Compare.h"
+#include "Explain.h"
 #include "Listing.h"
 #include "Output.h"
 #include "ResultJson.h"
@@ -295,8 +296,10 @@ std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRe
             err += std::string(kProgram) + "cannot start the --timeout timer: " + error.what() + "\n";
             return std::nullopt;
         }
-        if (!options.replace || options.json)
+        if (!options.replace || options.json) {
             run.result = Evaluate(request, *run.store, limits);
+            AddRefusalDetail(request, run.result);
+        }
         if (options.replace && run.result.outcome == EvaluationOutcome::Completed) {
             run.replacement = Replace(request, ReplaceRequestOf(options), limits);
             if (!options.json) {
@@ -416,6 +419,9 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.ignoreWhitespace = options.ignoreWhitespace;
     request.exactMode = options.exactMode;
     request.rule = options.freshStart ? SearchRule::FreshStart : SearchRule::Iterator;
+
+    if (options.explain)
+        return WriteExplanation(out, options, request);
 
     if (options.emitCpp) {
         std::optional<ReplaceRequest> replace;

@@ -30,6 +30,7 @@ struct CliOptions {
     bool firstOnly = false;
     bool emitCpp = false; // print a C++ program that reproduces the run
     bool request = false; // arguments and texts come as one JSON object on standard input
+    bool explain = false; // print how the pattern reads instead of running it
     bool help = false;
     bool version = false;
 };

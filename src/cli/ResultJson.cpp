@@ -8,6 +8,32 @@
 #include "protocol/EngineReport.h"
 #include "protocol/Json.h"
 #include "protocol/Request.h"
+#include "text/Utf8.h"
+
+namespace {
+
+// What the library's compiler said of the pattern: its group count when it
+// compiled, where it refused it (as the pattern reader places it) and its own words.
+void WritePatternFacts(JsonWriter& w, const EvaluationResult& result)
+{
+    w.Key(u"markCount");
+    if (result.markCount)
+        w.Int(*result.markCount);
+    else
+        w.Null();
+    w.Key(u"errorPosition");
+    if (result.errorPosition)
+        w.Int(*result.errorPosition);
+    else
+        w.Null();
+    w.Key(u"libraryMessage");
+    if (result.libraryMessage.empty())
+        w.Null();
+    else
+        w.String(DecodeUtf8(result.libraryMessage).text);
+}
+
+} // namespace
 
 void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationResult& result,
                const MatchResultStore& store, double elapsedMs, const ReplaceResult* replacement)
@@ -28,6 +54,7 @@ void WriteJson(OutputStream& out, const CliOptions& options, const EvaluationRes
     else
         w.Null();
     w.Key(u"message").String(result.matchPaneText);
+    WritePatternFacts(w, result);
     w.Key(u"currentMatch").Int(store.m_currentMatch);
     w.Key(u"currentGroup").Int(store.m_currentGroup);
     w.Key(u"matches").BeginArray();

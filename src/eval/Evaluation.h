@@ -4,6 +4,7 @@
 #include "MatchResultStore.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <regex>
 #include <string>
@@ -43,6 +44,14 @@ struct EvaluationResult {
     // Memory ran out while matching or recording, not while compiling: the
     // pattern is valid, the run needed more than there was.
     bool outOfMemory = false;
+    // The library's mark_count(), for every pattern that compiled.
+    std::optional<std::int32_t> markCount;
+    // The library's what() for a refused pattern, where it says more than its
+    // code's words (libstdc++'s "Invalid character class." for error_collate).
+    std::string libraryMessage;
+    // Where the pattern reader places the refusal, in box offsets, when it
+    // agrees with the library's code (set by the caller that has the reader).
+    std::optional<std::int32_t> errorPosition;
 };
 
 inline constexpr std::u16string_view kEmptySubjectMessage = u"Error: Please enter a string.";
