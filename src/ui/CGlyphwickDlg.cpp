@@ -3,6 +3,7 @@
 #include "MainDialogTemplate.h"
 #include "Resource.h"
 #include "eval/RegexTables.h"
+#include "explain/PatternGuide.h"
 #include "help/HelpPage.h"
 #include "library/LibraryComparison.h"
 #include "library/LibraryRunner.h"
@@ -110,6 +111,8 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         clicked(ID_HELP_ABOUT, &D::OnHelpAbout),
         clicked(ID_NEXT_PANE, &D::OnNextPane),
         clicked(ID_PREV_PANE, &D::OnPrevPane),
+        clicked(ID_TOOLS_EXPLAIN_PATTERN, &D::OnToolsExplainPattern),
+        clicked(ID_EVALUATE_GO_TO_ERROR, &D::OnEvaluateGoToError),
     };
     return map;
 }
@@ -238,6 +241,7 @@ bool CGlyphwickDlg::OnInitDialog()
 
     BindMessageMap();
     setWindowIcon(m_icon);
+    CreatePatternGuide();
 
     m_actionFont = m_exactMatchButton.GetFont();
     m_actionFont.setWeight(QFont::Weight(550));

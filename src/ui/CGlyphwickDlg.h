@@ -17,6 +17,7 @@
 #include <vector>
 
 class CancelToken;
+class PatternGuide;
 class LibraryComparison;
 class LibraryRunner;
 class QMenuBar;
@@ -140,6 +141,10 @@ public:
     void OnComparisonClicked();
     void OnToolsReplace();
     void RefreshReplaceWindow();
+    // The pattern explained: its refusal marked, hover text, F8, Tools > Explain Pattern.
+    void CreatePatternGuide();
+    void OnToolsExplainPattern();
+    void OnEvaluateGoToError();
     // The window's options go with the session.
     void KeepWindowOptions();
 
@@ -221,6 +226,7 @@ private:
     std::unique_ptr<LibraryRunner> m_library;
     std::unique_ptr<LibraryComparison> m_comparison;
     std::unique_ptr<ReplaceController> m_replace;
+    std::unique_ptr<PatternGuide> m_guide; // made once the controls are attached
 
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;

@@ -60,3 +60,9 @@ enum : int {
     ID_NEXT_PANE,
     ID_PREV_PANE,
 };
+
+// The pattern explained.
+enum : int {
+    ID_TOOLS_EXPLAIN_PATTERN = 3100,
+    ID_EVALUATE_GO_TO_ERROR = 3101,
+};
