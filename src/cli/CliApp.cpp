@@ -2,6 +2,7 @@
 
 #include "CliOptions.h"
 #include "Compare.h"
+#include "Explain.h"
 #include "Listing.h"
 #include "Output.h"
 #include "engine/EngineProgram.h"
@@ -334,8 +335,10 @@ std::optional<LocalRun> RunLocally(const CliOptions& options, const EvaluationRe
             err += std::string(kProgram) + "cannot start the --timeout timer: " + error.what() + "\n";
             return std::nullopt;
         }
-        if (!options.replace || options.json)
+        if (!options.replace || options.json) {
             run.result = Evaluate(request, *run.store, limits);
+            AddRefusalDetail(request, run.result);
+        }
         if (options.tokens && run.result.outcome == EvaluationOutcome::Completed) {
             run.split = Split(request, *options.tokens, limits);
             if (run.split->outcome != EvaluationOutcome::Completed) {
@@ -469,6 +472,9 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.matchFlags = options.matchFlags;
     request.locale = options.locale.value_or("");
     SetProgramLocale(request);
+
+    if (options.explain)
+        return WriteExplanation(out, options, request);
 
     if (options.emitCpp) {
         std::optional<ReplaceRequest> replace;

@@ -77,6 +77,7 @@ public:
                                      {"--first-only", &m_firstOnly},
                                      {"--emit-cpp", &m_emitCpp},
                                      {"--request", &m_request},
+                                     {"--explain", &m_explain},
                                      {"-h,--help", &m_help},
                                      {"--version", &m_version}})
             *target = add_flag(names);
@@ -156,6 +157,7 @@ private:
                                     {m_firstOnly, &o.firstOnly},
                                     {m_emitCpp, &o.emitCpp},
                                     {m_request, &o.request},
+                                    {m_explain, &o.explain},
                                     {m_version, &o.version}}) {
             for (const std::string& value : flag->results())
                 if (value != "true")
@@ -218,6 +220,9 @@ private:
             return "--emit-cpp writes the program for one library: leave out --compare";
         if (o.replace && o.compare)
             return "--compare compares the matches: leave out --replace";
+        if (o.explain && (o.subject.argument || o.subject.file || o.compare || o.replace || o.emitCpp || o.request))
+            return "--explain reads the pattern alone: leave out SUBJECT, --subject-file, --compare, --replace, "
+                   "--emit-cpp and --request";
         if (o.request && (o.pattern.file || o.subject.file || !m_positionals.empty()))
             return "--request takes both texts from the request: leave out PATTERN, SUBJECT and the file options";
         return {};
@@ -286,6 +291,7 @@ private:
 
     CLI::Option *m_icase, *m_ignoreWhitespace, *m_exact, *m_crlf, *m_json, *m_compare, *m_request, *m_help, *m_version;
     CLI::Option *m_formatSed, *m_noCopy, *m_firstOnly, *m_emitCpp;
+    CLI::Option* m_explain;
     CLI::Option *m_patternFile, *m_subjectFile, *m_grammar, *m_timeout, *m_engine, *m_rule, *m_replace;
     CLI::Option *m_stack, *m_syntax, *m_matchFlags, *m_locale, *m_tokens;
     std::vector<std::string> m_positionals;
@@ -334,6 +340,12 @@ std::string HelpText()
            "                         expression over the same subject and prints what\n"
            "                         this tool would list, instead of running it; it\n"
            "                         names the build of the library the result is from\n"
+           "  --explain              print how the library reads PATTERN instead of\n"
+           "                         running it: one part a line, indented, with its\n"
+           "                         span and meaning, or where and why it is refused\n"
+           "                         (with --json: one object with \"valid\",\n"
+           "                         \"markCount\", \"errorPosition\" and \"tree\");\n"
+           "                         exit status 0 when valid, 1 when refused\n"
            "  --crlf                 turn each LF without a CR before it into CR LF in\n"
            "                         both texts, as the dialog's boxes give them\n"
            "  --json                 print one JSON object instead of the listing\n"

@@ -38,6 +38,7 @@ struct CliOptions {
     std::uint32_t matchFlags = 0;
     std::optional<std::string> locale;      // none: the user's
     std::optional<std::vector<int>> tokens; // std::regex_token_iterator's submatches
+    bool explain = false;                   // print how the pattern reads instead of running it
     bool help = false;
     bool version = false;
 };

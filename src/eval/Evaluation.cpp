@@ -108,6 +108,7 @@ public:
 
     bool Compiled() const { return m_compiled; }
     bool OutOfMemory() const { return m_outOfMemory; }
+    std::optional<std::int32_t> MarkCount() const { return m_markCount; }
     std::chrono::nanoseconds RunTime() const { return m_runTime; }
     std::size_t PeakStack() const { return m_peakStack; }
     std::u16string TakeSubject() { return std::move(m_subject); }
@@ -167,6 +168,7 @@ private:
             throw std::regex_error(std::regex_constants::error_space);
         }
         m_compiled = true;
+        m_markCount = static_cast<std::int32_t>(expression.mark_count());
         stack_guard::ThrowIfCancelled();
         const WideText subject(m_request.subject);
         GuardedMatch results;
@@ -202,6 +204,7 @@ private:
     std::u16string m_subject;
     bool m_compiled = false;
     bool m_outOfMemory = false;
+    std::optional<std::int32_t> m_markCount;
     std::chrono::nanoseconds m_runTime{};
     std::size_t m_peakStack = 0;
 };
@@ -328,6 +331,10 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         return Failure(std::regex_constants::error_space, run.Compiled(), request, store, std::move(result));
     } catch (const std::regex_error& error) {
         result.outOfMemory = run.OutOfMemory();
+        result.markCount = run.MarkCount();
+        // Each library has words for each code; only where it chose others do they tell more.
+        if (!run.Compiled() && std::string_view(error.what()) != std::regex_error(error.code()).what())
+            result.libraryMessage = error.what();
         result.stackBytes = ProgramStackBytes(run.PeakStack());
         // The guard's own end: the modelled program's stack ran out long before.
         const bool exhausted = error.code() == std::regex_constants::error_stack && !result.outOfMemory;
@@ -341,6 +348,7 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         return StackOverflow(std::move(overflow), true, request, store, std::move(result));
 
     result.runTime = run.RunTime();
+    result.markCount = run.MarkCount();
     store.m_exactMode = request.exactMode;
     store.m_lastPattern = pattern;
     store.m_lastSubject = run.TakeSubject();

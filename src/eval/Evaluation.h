@@ -5,6 +5,7 @@
 #include "MatchResultStore.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <regex>
 #include <string>
@@ -56,6 +57,14 @@ struct EvaluationResult {
     bool outOfMemory = false;
     // What a program built with -O2 needs on its stack for this run, however it ended.
     std::size_t stackBytes = 0;
+    // The library's mark_count(), for every pattern that compiled.
+    std::optional<std::int32_t> markCount;
+    // The library's what() for a refused pattern, where it says more than its
+    // code's words (libstdc++'s "Invalid character class." for error_collate).
+    std::string libraryMessage;
+    // Where the pattern reader places the refusal, in box offsets, when it
+    // agrees with the library's code (set by the caller that has the reader).
+    std::optional<std::int32_t> errorPosition;
 };
 
 inline constexpr std::u16string_view kEmptySubjectMessage = u"Error: Please enter a string.";

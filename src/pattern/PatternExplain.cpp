@@ -133,8 +133,7 @@ std::string Meaning(const PatternReading& reading, const PatternNode& n, rc::syn
     case Kind::AnyCharacter:
         return ecma ? "any character but a line terminator (LF, CR, U+2028, U+2029)" : "any character but NUL";
     case Kind::Literal:
-        return Character(n.value) + (icase ? ", in either case" : "") +
-               ((flags & rc::awk) && (n.value == U'{' || n.value == U'}') ? " (a literal brace in awk)" : "");
+        return Character(n.value) + (icase ? ", in either case" : "");
     case Kind::CharacterEscape:
         return Character(n.value);
     case Kind::ControlEscape:

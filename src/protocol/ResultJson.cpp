@@ -8,11 +8,33 @@
 #include "eval/RegexTables.h"
 #include "eval/Replacement.h"
 #include "eval/TokenSplit.h"
+#include "text/Utf8.h"
 
 #include <span>
 #include <tuple>
 
 namespace {
+
+// What the library's compiler said of the pattern: its group count when it
+// compiled, where it refused it (as the pattern reader places it) and its own words.
+void WritePatternFacts(JsonWriter& w, const EvaluationResult& result)
+{
+    w.Key(u"markCount");
+    if (result.markCount)
+        w.Int(*result.markCount);
+    else
+        w.Null();
+    w.Key(u"errorPosition");
+    if (result.errorPosition)
+        w.Int(*result.errorPosition);
+    else
+        w.Null();
+    w.Key(u"libraryMessage");
+    if (result.libraryMessage.empty())
+        w.Null();
+    else
+        w.String(DecodeUtf8(result.libraryMessage).text);
+}
 
 // The rest of the call: stack, flags, locale and, when asked, the split.
 void WriteCall(JsonWriter& w, const EvaluationRequest& request, const EvaluationResult& result,
@@ -81,6 +103,7 @@ void WriteResultJson(std::string& text, const EvaluationRequest& request, const 
     else
         w.Null();
     w.Key(u"message").String(result.matchPaneText);
+    WritePatternFacts(w, result);
     w.Key(u"currentMatch").Int(store.m_currentMatch);
     w.Key(u"currentGroup").Int(store.m_currentGroup);
     w.Key(u"matches").BeginArray();

@@ -1,5 +1,8 @@
 #include "Highlighting.h"
 
+#include "eval/Evaluation.h"
+#include "pattern/PatternReader.h"
+
 #include <algorithm>
 #include <limits>
 #include <queue>
@@ -280,119 +283,21 @@ std::vector<HighlightRange> FlattenRanges(std::span<const HighlightRange> painti
     return spans;
 }
 
-namespace {
-
-// A parenthesis token of the pattern: where it starts and ends in the box text.
-struct Parenthesis {
-    bool opens = false;
-    bool captures = false;
-    std::size_t start = 0; // box text offsets, the last one included
-    std::size_t last = 0;
-};
-
-// The pattern as the engine's scanner reads it, reduced to its parentheses.
-class ParenthesisScanner {
-public:
-    ParenthesisScanner(std::u16string_view text, std::regex_constants::syntax_option_type grammar,
-                       bool ignoreWhitespace)
-    {
-        using namespace std::regex_constants;
-        m_basic = (grammar & (basic | grep)) != 0;
-        m_ecma = (grammar & ECMAScript) != 0 || (grammar & (basic | extended | awk | grep | egrep)) == 0;
-        m_escapesInBrackets = m_ecma || (grammar & awk) != 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i];
-            if (!ignoreWhitespace || (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n'))
-                m_kept.push_back(i);
-        }
-        m_text = text;
-    }
-
-    std::vector<Parenthesis> Scan() const
-    {
-        std::vector<Parenthesis> found;
-        const std::size_t n = m_kept.size();
-        for (std::size_t i = 0; i < n;) {
-            const char16_t c = At(i);
-            if (c == u'\\') {
-                const char16_t next = At(i + 1);
-                if (m_basic && (next == u'(' || next == u')'))
-                    found.push_back({next == u'(', next == u'(', m_kept[i], m_kept[i + 1]});
-                i += 2; // an escape takes the character after it, whatever follows
-            } else if (c == u'[') {
-                i = AfterBracket(i);
-            } else {
-                if (!m_basic && (c == u'(' || c == u')')) {
-                    const bool opens = c == u'(';
-                    found.push_back({opens, opens && !(m_ecma && At(i + 1) == u'?'), m_kept[i], m_kept[i]});
-                }
-                ++i;
-            }
-        }
-        return found;
-    }
-
-private:
-    char16_t At(std::size_t i) const { return i < m_kept.size() ? m_text[m_kept[i]] : char16_t{0}; }
-
-    // A ']' first in the brackets is a member in the POSIX grammars and the
-    // end in ECMAScript; [:class:], [.coll.] and [=equiv=] hide their ']'.
-    std::size_t AfterBracket(std::size_t open) const
-    {
-        const std::size_t n = m_kept.size();
-        std::size_t i = open + 1;
-        if (At(i) == u'^')
-            ++i;
-        for (bool first = true; i < n; first = false) {
-            const char16_t c = At(i);
-            if (c == u']' && (m_ecma || !first))
-                return i + 1;
-            if (c == u'[' && (At(i + 1) == u'.' || At(i + 1) == u':' || At(i + 1) == u'=')) {
-                const char16_t delimiter = At(i + 1);
-                std::size_t k = i + 2;
-                while (k < n && At(k) != delimiter)
-                    ++k;
-                i = k + 2; // past the delimiter and its ']'
-            } else if (c == u'\\' && m_escapesInBrackets) {
-                i += 2;
-            } else {
-                ++i;
-            }
-        }
-        return n;
-    }
-
-    std::u16string_view m_text;
-    std::vector<std::size_t> m_kept; // offsets of the characters the engine reads
-    bool m_basic = false;
-    bool m_ecma = false;
-    bool m_escapesInBrackets = false;
-};
-
-} // namespace
-
 std::optional<std::pair<int32_t, int32_t>> CurrentGroupParentheses(std::u16string_view patternBoxText, int32_t g,
                                                                    std::regex_constants::syntax_option_type grammar,
                                                                    bool ignoreWhitespace)
 {
     if (g < 0)
         return std::nullopt;
-    const std::vector<Parenthesis> tokens = ParenthesisScanner(patternBoxText, grammar, ignoreWhitespace).Scan();
-    int32_t seen = 0;
-    auto open = std::find_if(tokens.begin(), tokens.end(),
-                             [&](const Parenthesis& t) { return t.opens && t.captures && seen++ == g; });
-    if (open == tokens.end())
+    // The reader that places errors and explains the pattern finds its groups too:
+    // a refused pattern has no result on show, and so no current group.
+    const PatternReading reading =
+        ReadPatternText(patternBoxText, grammar, ignoreWhitespace, RegexLibrary::LibStdCxx, EngineLocale());
+    const auto group = std::find_if(reading.nodes.begin(), reading.nodes.end(), [g](const PatternNode& n) {
+        return n.kind == PatternNodeKind::Group && n.number == g + 1;
+    });
+    if (group == reading.nodes.end())
         return std::nullopt;
-
-    std::size_t end = patternBoxText.size();
-    int depth = 0;
-    for (auto t = open; t != tokens.end(); ++t) {
-        depth += t->opens ? 1 : -1;
-        if (depth == 0) {
-            end = t->last + 1;
-            break;
-        }
-    }
     const RichEditPositionMap box(patternBoxText);
-    return std::pair{box(static_cast<int32_t>(open->start)), box(static_cast<int32_t>(end))};
+    return std::pair{box(group->token.begin), box(group->close.end)};
 }

@@ -109,12 +109,11 @@ SubjectHighlights ComputeSubjectHighlights(const MatchResultStore& store, bool m
 std::vector<HighlightRange> FlattenRanges(std::span<const HighlightRange> paintingOrder);
 
 // The box range of capture group g's parentheses in the pattern box's text
-// (g counts from 0), read as the grammar of the run reads it: escapes,
-// bracket expressions and non-capturing groups are no capture groups, and in
-// BRE and grep a group is \( ... \) with both characters of each coloured.
-// With ignoreWhitespace the box's spaces, tabs and line breaks are skipped as
-// the evaluation skipped them. nullopt when there is no such group; a group
-// that never closes runs to the end.
+// (g counts from 0, both characters of BRE's \( and \) included), as the
+// pattern reader reads it in the run's grammar, with the box's spaces, tabs
+// and line breaks skipped as the evaluation skipped them under
+// ignoreWhitespace. nullopt when there is no such group, and for a pattern
+// the library refuses, which has no result and so no current group.
 std::optional<std::pair<std::int32_t, std::int32_t>>
 CurrentGroupParentheses(std::u16string_view patternBoxText, std::int32_t g,
                         std::regex_constants::syntax_option_type grammar = std::regex_constants::ECMAScript,

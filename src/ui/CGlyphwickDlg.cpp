@@ -3,6 +3,7 @@
 #include "MainDialogTemplate.h"
 #include "Resource.h"
 #include "eval/RegexTables.h"
+#include "explain/PatternGuide.h"
 #include "files/StringFiles.h"
 #include "help/HelpPage.h"
 #include "library/LibraryComparison.h"
@@ -124,6 +125,8 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         update(ID_EDIT_COPY_PATTERN_LITERAL, &D::OnUpdateEditCopyCpp),
         update(ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL, &D::OnUpdateEditCopyCpp),
         clicked(ID_VIEW_ALL_MATCHES, &D::OnViewAllMatches),
+        clicked(ID_TOOLS_EXPLAIN_PATTERN, &D::OnToolsExplainPattern),
+        clicked(ID_EVALUATE_GO_TO_ERROR, &D::OnEvaluateGoToError),
     };
     return map;
 }
@@ -257,6 +260,7 @@ bool CGlyphwickDlg::OnInitDialog()
     setWindowIcon(m_icon);
     m_files = new StringFiles(this, *m_subjectEdit.box(),
                               [this](const std::u16string& text) { m_subjectEdit.SetWindowText(text); });
+    CreatePatternGuide();
 
     m_actionFont = m_exactMatchButton.GetFont();
     m_actionFont.setWeight(QFont::Weight(550));

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CancelToken;
+class PatternGuide;
 class LibraryComparison;
 class LibraryRunner;
 class MatchesWindow;
@@ -146,6 +147,10 @@ public:
     void OnComparisonClicked();
     void OnToolsReplace();
     void RefreshReplaceWindow();
+    // The pattern explained: its refusal marked, hover text, F8, Tools > Explain Pattern.
+    void CreatePatternGuide();
+    void OnToolsExplainPattern();
+    void OnEvaluateGoToError();
     // The window's options go with the session.
     void KeepWindowOptions();
 
@@ -239,7 +244,8 @@ private:
     std::unique_ptr<ReplaceController> m_replace;
     std::unique_ptr<MatchesWindow> m_matches;
     std::unique_ptr<ResultExport> m_export;
-    StringFiles* m_files = nullptr; // a child of the window
+    StringFiles* m_files = nullptr;        // a child of the window
+    std::unique_ptr<PatternGuide> m_guide; // made once the controls are attached
 
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;

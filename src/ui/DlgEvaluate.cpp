@@ -3,9 +3,11 @@
 #include "eval/Evaluation.h"
 #include "eval/EvaluationProgress.h"
 #include "eval/RunSummary.h"
+#include "explain/PatternGuide.h"
 #include "library/LibraryRunner.h"
 #include "matches/MatchesWindow.h"
 #include "options/WindowOptions.h"
+#include "pattern/ErrorLocation.h"
 #include "replace/ReplaceController.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
@@ -92,6 +94,9 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         EndDialog(*std::exchange(m_endAfterEvaluation, std::nullopt));
         return;
     }
+    // libc++'s engine program adds its own detail to the text it sends.
+    if (library == WindowOptions::Library::Libstdcxx)
+        AddRefusalDetail(request, result, RegexLibrary::LibStdCxx);
     if (result.outcome != EvaluationOutcome::Completed) {
         m_matchPane.SetWindowText(result.matchPaneText);
         // Nothing is on show: the status bar no longer describes the last result.
@@ -103,6 +108,8 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         return;
     }
     AfterEvaluation(request, result);
+    m_guide->AfterEvaluation(
+        request, result, library == WindowOptions::Library::Libcxx ? RegexLibrary::LibCxx : RegexLibrary::LibStdCxx);
 }
 
 // Colours, counters and panes of a completed run, all at once: the dialog

@@ -159,7 +159,10 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
             {{ID_LIBRARY_LIBSTDCXX, "lib&stdc++", {}, 3}, {ID_LIBRARY_LIBCXX, "lib&c++", {}, 3}}, groups);
     AddEntry(evaluate, {ID_COMPARE_LIBRARIES, "C&ompare with the Other Library", {}, -1}, groups);
     AddMenu(bar, "V&iew", {{ID_VIEW_ALL_MATCHES, "&All Matches", {Key(Qt::CTRL | Qt::Key_L)}}}, groups);
-    AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
+    QMenu* tools = AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
+    // The pattern explained.
+    AddEntry(tools, {ID_TOOLS_EXPLAIN_PATTERN, "&Explain Pattern\u2026", {Key(Qt::CTRL | Qt::Key_E)}}, groups);
+    AddEntry(evaluate, {ID_EVALUATE_GO_TO_ERROR, "Go to E&rror in the Pattern", {Key(Qt::Key_F8)}}, groups);
     AddMenu(bar, "&Help", {{ID_HELP_HELP, "&Help", {Key(Qt::Key_F1)}}, {ID_HELP_ABOUT, "&About Glyphwick"}}, groups);
 
     // The focus keys belong to no menu but are commands all the same.

@@ -71,3 +71,9 @@ enum : int {
     ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL,
     ID_VIEW_ALL_MATCHES,
 };
+
+// The pattern explained.
+enum : int {
+    ID_TOOLS_EXPLAIN_PATTERN = 3100,
+    ID_EVALUATE_GO_TO_ERROR = 3101,
+};

@@ -262,10 +262,28 @@ TEST_F(CliProcess, JsonForOptionsAndRejectedInput)
         {{"(", "x"},
          {{"outcome", "regex-error"},
           {"errorCode", "error_paren"},
-          {"message", "Error:\r\nregular expression error\r\nThe expression contained an unmatched '(' or ')'"},
+          {"message", "Error:\r\nregular expression error\r\nThe expression contained an unmatched '(' or ')'\r\n"
+                      "At 0: `(` is never closed by `)`"},
           {"currentMatch", -1},
           {"currentGroup", -1},
-          {"pattern", "("}},
+          {"pattern", "("},
+          {"errorPosition", 0},
+          {"libraryMessage", QJsonValue::Null},
+          {"markCount", QJsonValue::Null}},
+         0},
+        // The library's own words where they say more than the code's.
+        {{"x[[:foo:]]", "x"},
+         {{"errorCode", "error_collate"},
+          {"errorPosition", 2},
+          {"libraryMessage", "Invalid character class."},
+          {"markCount", QJsonValue::Null}},
+         0},
+        // Only a pattern the library refused has a place to blame.
+        {{"--timeout", "0.05", "(a*)*b", std::string(30, 'a')},
+         {{"errorCode", "error_complexity"},
+          {"errorPosition", QJsonValue::Null},
+          {"libraryMessage", QJsonValue::Null},
+          {"markCount", 1}},
          0},
         {{"a", ""},
          {{"outcome", "empty-subject"}, {"errorCode", QJsonValue::Null}, {"message", "Error: Please enter a string."}},
@@ -279,7 +297,8 @@ TEST_F(CliProcess, JsonForOptionsAndRejectedInput)
         {{"--exact", "--icase", "A+", "aA"},
          {{"mode", "exact"}, {"ignoreCase", true}, {"message", "aA"}, {"currentMatch", 0}},
          1},
-        {{"--exact", "a", "ab"}, {{"mode", "exact"}, {"message", ""}, {"currentMatch", -1}}, 0},
+        {{"--exact", "a", "ab"}, {{"mode", "exact"}, {"message", ""}, {"currentMatch", -1}, {"markCount", 0}}, 0},
+        {{"--grammar=BRE", "\\(a\\)\\(b\\)(c)", "x"}, {{"markCount", 2}, {"errorPosition", QJsonValue::Null}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -380,11 +399,79 @@ TEST_F(CliProcess, Listing)
         {{"z", "abc"}, "No matches\n"},
         {{"--exact", "b", "abc"}, "No match\n"},
         {{"a{2,1}", "abc"},
-         "Error:\nregular expression error\nThe expression contained an invalid count in a { } expression\n"},
+         "Error:\nregular expression error\nThe expression contained an invalid count in a { } expression\n"
+         "At 1: `{2,1}` \u2014 the upper bound 1 is below the lower bound 2\n"},
         {{"a", ""}, "Error: Please enter a string.\n"},
     };
     for (const auto& [args, listing] : table)
         EXPECT_EQ(Run(args).out, listing) << testing::PrintToString(args);
+}
+
+TEST_F(CliProcess, ExplainReadsThePatternWithoutRunningIt)
+{
+    const struct {
+        Args args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--explain", "(a|\\d)+?"},
+         0,
+         "ECMAScript, 1 capture group\n"
+         "[0,8) `+?` \u2014 repeats what comes before one or more times, as few as possible\n"
+         "  [0,6) `(` \u2026 `)` \u2014 capture group 1\n"
+         "    [1,5) `a|\\d` \u2014 either of 2 alternatives, tried from the left\n"
+         "      [1,2) `a` \u2014 the character U+0061 (a)\n"
+         "      [3,5) `\\d` \u2014 a digit: a character of the locale's digit class\n"},
+        // The grammar and Ignore Whitespace read as the evaluation reads them.
+        {{"--explain", "--grammar=grep", "a\nb*"},
+         0,
+         "grep, 0 capture groups\n"
+         "[0,4) `a\\nb*` \u2014 either of 2 alternatives; the longest overall match wins (a line break separates "
+         "alternatives too)\n"
+         "  [0,1) `a` \u2014 the character U+0061 (a)\n"
+         "  [2,4) `*` \u2014 repeats what comes before zero or more times, as many as possible\n"
+         "    [2,3) `b` \u2014 the character U+0062 (b)\n"},
+        // Spans are the box's, across what Ignore Whitespace removed.
+        {{"--explain", "--ignore-whitespace", " a\t"},
+         0,
+         "ECMAScript, 0 capture groups\n"
+         "[1,2) `a` \u2014 the character U+0061 (a)\n"
+         "[0,1) removed by Ignore Whitespace\n"
+         "[2,3) removed by Ignore Whitespace\n"},
+        {{"--explain", "x(?<=y)"},
+         1,
+         "invalid (ECMAScript): At 1: `(?<=` \u2014 lookbehind is not part of ECMAScript in std::regex\n"
+         "libstdc++: Invalid '(?...)' zero-width assertion in regular expression\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CliRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+
+    QJsonObject valid = Json({"--explain", "(a)\\1"});
+    EXPECT_EQ(valid["valid"], true);
+    EXPECT_EQ(valid["markCount"], 1);
+    EXPECT_EQ(valid["errorPosition"], QJsonValue::Null);
+    const QJsonObject tree = valid["tree"].toObject();
+    EXPECT_EQ(tree["kind"], "sequence");
+    const QJsonArray parts = tree["children"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[1]["kind"], "backreference");
+    EXPECT_EQ(parts[1]["number"], 1);
+    EXPECT_EQ(parts[1]["start"], 3);
+    EXPECT_EQ(parts[1]["end"], 5);
+
+    QJsonObject refused = Json({"--explain", "--grammar=ERE", "ab)"});
+    EXPECT_EQ(refused["valid"], false);
+    EXPECT_EQ(refused["errorPosition"], 2);
+    EXPECT_EQ(refused["tree"], QJsonValue::Null);
+
+    CliRun withSubject = Run({"--explain", "a", "b"});
+    EXPECT_EQ(withSubject.status, 2);
+    EXPECT_NE(withSubject.err.find("--explain reads the pattern alone"), std::string::npos) << withSubject.err;
 }
 
 // Backtracks for far longer than any test may take: minutes at the least.

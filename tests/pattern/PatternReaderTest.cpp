@@ -197,7 +197,7 @@ TEST(PatternReader, MeaningsFollowTheGrammar)
              Case{"BRE", u"a+", 1, "`+` — the character U+002B (+)"},
              Case{"ERE", u"a+", 1, "`+` — repeats what comes before one or more times, as many as possible"},
              Case{"awk", u"\\101", 0, "`\\101` — the character U+0041 (A), by its octal code"},
-             Case{"awk", u"a}", 1, "`}` — the character U+007D (}) (a literal brace in awk)"},
+             Case{"awk", u"a}", 1, "`}` — the character U+007D (})"},
              Case{"grep", u"a\nb", 1,
                   "`a\\nb` — either of 2 alternatives; the longest overall match wins (a line break "
                   "separates alternatives too)"},

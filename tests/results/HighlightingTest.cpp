@@ -415,7 +415,7 @@ TEST(PatternParentheses, FollowTheGrammarOfTheRun)
         {"ERE egrep", u"[\\](a)]", 0, Parens{{3, 6}}},
         // Classes, collating elements and equivalence classes hide their ']'.
         {"ECMAScript ERE awk egrep", u"[[:alpha:](](d)", 0, Parens{{12, 15}}},
-        {"ECMAScript ERE awk egrep", u"[[.-.](](d)", 0, Parens{{8, 11}}},
+        {"ECMAScript ERE awk egrep", u"[[.hyphen.](](d)", 0, Parens{{13, 16}}},
         {"ERE awk egrep", u"[[=a=](](d)", 0, Parens{{8, 11}}},
         // Line breaks in the box count once; with Ignore Whitespace they and
         // the spaces are skipped as the run skipped them.
@@ -425,7 +425,9 @@ TEST(PatternParentheses, FollowTheGrammarOfTheRun)
         {"ECMAScript", u"\\ (a)", 0, Parens{{2, 5}}},
         {"ECMAScript", u"\\ (a)", 0, std::nullopt, true}, // the run read \( there
         {"BRE", u"\\\r\n(a\\)", 0, Parens{{0, 6}}, true},
-        {"ECMAScript", u"(a\r\nb", 0, Parens{{0, 4}}}, // never closes: to the end
+        // A pattern the library refuses has no result on show, so no current group.
+        {"ECMAScript", u"(a\r\nb", 0, std::nullopt},
+        {"ECMAScript ERE awk egrep", u"[[.-.](](d)", 0, std::nullopt}, // no collating element "-"
         {"ECMAScript", u"(a)", 1, std::nullopt},
         {"ECMAScript BRE", u"abc", 0, std::nullopt},
         {"ECMAScript", u"(a)", -1, std::nullopt},

@@ -1,0 +1,42 @@
+#include "ErrorLocation.h"
+
+#include "PatternExplain.h"
+#include "eval/Evaluation.h"
+#include "eval/RegexTables.h"
+#include "text/Utf8.h"
+
+std::regex_constants::syntax_option_type RequestFlags(const EvaluationRequest& request)
+{
+    auto flags = kGrammars[static_cast<std::size_t>(request.grammarIndex)].option;
+    if (request.ignoreCase)
+        flags |= std::regex_constants::icase;
+    return flags;
+}
+
+std::optional<PatternError> LocateRefusal(const PatternReading& reading, std::regex_constants::error_type libraryCode)
+{
+    if (!reading.error || reading.error->code != libraryCode)
+        return std::nullopt;
+    return reading.error;
+}
+
+void AddRefusalDetail(const EvaluationRequest& request, EvaluationResult& result, RegexLibrary library)
+{
+    // A pattern that compiled and then failed (a timeout, the stack) has no place to blame.
+    if (result.outcome != EvaluationOutcome::RegexError || !result.errorCode || result.markCount || result.outOfMemory)
+        return;
+    const PatternReading reading =
+        ReadPatternText(request.pattern, RequestFlags(request), request.ignoreWhitespace, library, EngineLocale());
+    if (const auto error = LocateRefusal(reading, *result.errorCode)) {
+        result.errorPosition = error->at.begin;
+        result.matchPaneText += u"\r\n" + DecodeUtf8(ErrorPositionLine(*error, request.pattern)).text;
+    }
+    if (!result.libraryMessage.empty())
+        result.matchPaneText +=
+            u"\r\n" + DecodeUtf8(std::string(LibraryName(library)) + ": " + result.libraryMessage).text;
+}
+
+std::string_view LibraryName(RegexLibrary library)
+{
+    return library == RegexLibrary::LibCxx ? "libc++" : "libstdc++";
+}
