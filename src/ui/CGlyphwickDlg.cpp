@@ -18,11 +18,12 @@
 #include <QAction>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QUrl>
 
 // Clicked: a button's click or a menu entry's command, whichever carries the id.
-enum class Notification { Clicked, UpdateCommandUI, Change };
+enum class Notification { Clicked, UpdateCommandUI, Change, SelChange };
 
 struct CGlyphwickDlg::MessageMapEntry {
     Notification notification;
@@ -110,6 +111,14 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         clicked(ID_HELP_ABOUT, &D::OnHelpAbout),
         clicked(ID_NEXT_PANE, &D::OnNextPane),
         clicked(ID_PREV_PANE, &D::OnPrevPane),
+        // Results as you type: whatever a run reads starts the pause anew.
+        change(IDC_PATTERN_EDIT, &D::OnLiveInputChanged),
+        change(IDC_SUBJECT_EDIT, &D::OnLiveInputChanged),
+        clicked(IDC_IGNORE_CASE, &D::OnLiveInputChanged),
+        clicked(IDC_IGNORE_WHITESPACE, &D::OnLiveInputChanged),
+        MessageMapEntry{Notification::SelChange, IDC_LANGUAGE, &D::OnLiveInputChanged, nullptr},
+        clicked(ID_EVALUATE_SEARCH_AS_YOU_TYPE, &D::OnEvaluateSearchAsYouType),
+        update(ID_EVALUATE_SEARCH_AS_YOU_TYPE, &D::OnUpdateEvaluateSearchAsYouType),
     };
     return map;
 }
@@ -130,7 +139,7 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
       m_library(std::make_unique<LibraryRunner>()),
       m_comparison(
           std::make_unique<LibraryComparison>([this](const ComparisonStatus& status) { ShowComparison(status); })),
-      m_replace(std::make_unique<ReplaceController>(this, *m_options))
+      m_replace(std::make_unique<ReplaceController>(this, *m_options)), m_live(CreateLiveSearch())
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
@@ -201,6 +210,9 @@ void CGlyphwickDlg::BindMessageMap()
         } else if (entry.notification == Notification::Change) {
             if (auto* box = qobject_cast<QPlainTextEdit*>(control))
                 connect(box, &QPlainTextEdit::textChanged, this, [this, handler] { (this->*handler)(); });
+        } else if (entry.notification == Notification::SelChange) {
+            if (auto* combo = qobject_cast<QComboBox*>(control))
+                connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { (this->*handler)(); });
         }
     }
 }
@@ -250,6 +262,7 @@ bool CGlyphwickDlg::OnInitDialog()
 
     LoadProfile();
     KeepWindowOptions();
+    KeepLiveOptions();
     SetAccessibleNames();
     UpdateStatusBar();
 
@@ -264,6 +277,7 @@ bool CGlyphwickDlg::OnInitDialog()
     m_languageCombo.SetCurSel(0);
     m_highlightMatchesCheck.SetCheck(BST_CHECKED);
     RestoreSession();
+    m_live->SetEnabled(m_searchAsYouType);
 
     // The user's first wish is to type a pattern.
     if (m_patternEdit.widget())

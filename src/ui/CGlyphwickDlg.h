@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTabRichEditCtrl.h"
+#include "live/LiveSearch.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
 
@@ -143,6 +144,12 @@ public:
     // The window's options go with the session.
     void KeepWindowOptions();
 
+    // Results as you type
+    void OnLiveInputChanged();
+    void OnEvaluateSearchAsYouType();
+    void OnUpdateEvaluateSearchAsYouType(CCmdUI* cmdUI);
+    void KeepLiveOptions();
+
     const MatchResultStore& Store() const;
     const WindowOptions& Options() const { return *m_options; }
     // The options the result on show ran with; the current ones before any run.
@@ -175,6 +182,10 @@ private:
     void ShowCurrent();
     // A failed save is said where the user looks too, not only on standard error.
     void SaveAndSay(bool leaving);
+    std::unique_ptr<LiveSearch> CreateLiveSearch();
+    std::optional<LiveSearch::Work> StartLiveRun();
+    void ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
+                        std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& result);
 
     QIcon m_icon;
     StatusBar* m_statusBar = nullptr;
@@ -221,8 +232,12 @@ private:
     std::unique_ptr<LibraryRunner> m_library;
     std::unique_ptr<LibraryComparison> m_comparison;
     std::unique_ptr<ReplaceController> m_replace;
+    // Last: its worker uses the features above, and is waited for before they go.
+    std::unique_ptr<LiveSearch> m_live;
 
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;
     bool m_unattended = false;
+    bool m_lastExactMode = false; // what a run that starts by itself runs
+    bool m_searchAsYouType = true;
 };

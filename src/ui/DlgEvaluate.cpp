@@ -4,6 +4,7 @@
 #include "eval/EvaluationProgress.h"
 #include "eval/RunSummary.h"
 #include "library/LibraryRunner.h"
+#include "live/LiveSearch.h"
 #include "options/WindowOptions.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
@@ -42,6 +43,9 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
 
 void CGlyphwickDlg::Evaluate(bool exactMode)
 {
+    // The user's own run takes over from one that started by itself.
+    m_live->Stop();
+    m_lastExactMode = exactMode;
     const WindowOptions::Library library = m_options->library;
     if (!LibraryRunner::Ready(this, library))
         return;

@@ -120,6 +120,13 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
              {IDC_RECENT_USE, "&Use Selected Recent Expression"},
              {ID_EDIT_COPY_MATCH, "Copy &Match"}},
             groups);
+    AddMenu(bar, "Vie&w",
+            {{ID_VIEW_MONOSPACE_FONT, "&Monospace Font", {}, -1},
+             {ID_VIEW_SHOW_BREAKS_AND_TABS, "Show Line &Breaks and Tabs", {}, -1},
+             {0, ""},
+             {ID_TOGGLE_HIGHLIGHT_MATCHES, "Highlight Ma&tches", {}, -1},
+             {ID_TOGGLE_HIGHLIGHT_GROUPS, "Highlight &Groups/Submatches", {}, -1}},
+            groups);
     QMenu* evaluate =
         AddMenu(bar, "E&valuate",
                 {{IDC_SEARCH,
@@ -146,6 +153,12 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
     AddMenu(evaluate, "Standard Li&brary",
             {{ID_LIBRARY_LIBSTDCXX, "lib&stdc++", {}, 3}, {ID_LIBRARY_LIBCXX, "lib&c++", {}, 3}}, groups);
     AddEntry(evaluate, {ID_COMPARE_LIBRARIES, "C&ompare with the Other Library", {}, -1}, groups);
+    // The boxes of the window as entries too, each ticked as its box is; and results as you type.
+    for (const MenuEntry& entry : {MenuEntry{0, ""}, MenuEntry{ID_TOGGLE_IGNORE_CASE, "Ignore &Case", {}, -1},
+                                   MenuEntry{ID_TOGGLE_IGNORE_WHITESPACE, "Ignore &Whitespace in Regular Expression",
+                                             {}, -1},
+                                   MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Search &as You Type", {}, -1}})
+        AddEntry(evaluate, entry, groups);
     AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
     AddMenu(bar, "&Help", {{ID_HELP_HELP, "&Help", {Key(Qt::Key_F1)}}, {ID_HELP_ABOUT, "&About Glyphwick"}}, groups);
 
@@ -232,6 +245,8 @@ void CGlyphwickDlg::OnOptionCommand(int id)
         return;
     entry->choose(*m_options);
     OnOptionsChanged();
+    if (id != ID_COMPARE_LIBRARIES)
+        OnLiveInputChanged();
 }
 
 void CGlyphwickDlg::OnUpdateOption(CCmdUI* cmdUI)
