@@ -96,6 +96,16 @@ void LinkLabel::Open()
     Render();
 }
 
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    // Enter opens the link on its release; the press must not reach the
+    // window, where it would end the dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
+    else
+        QLabel::keyPressEvent(event);
+}
+
 void LinkLabel::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

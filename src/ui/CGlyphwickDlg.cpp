@@ -119,6 +119,19 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         MessageMapEntry{Notification::SelChange, IDC_LANGUAGE, &D::OnLiveInputChanged, nullptr},
         clicked(ID_EVALUATE_SEARCH_AS_YOU_TYPE, &D::OnEvaluateSearchAsYouType),
         update(ID_EVALUATE_SEARCH_AS_YOU_TYPE, &D::OnUpdateEvaluateSearchAsYouType),
+        // The option and highlight boxes as menu entries.
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_IGNORE_CASE, nullptr, nullptr, &D::OnToggleBox},
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_IGNORE_WHITESPACE, nullptr, nullptr, &D::OnToggleBox},
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_HIGHLIGHT_MATCHES, nullptr, nullptr, &D::OnToggleBox},
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_HIGHLIGHT_GROUPS, nullptr, nullptr, &D::OnToggleBox},
+        update(ID_TOGGLE_IGNORE_CASE, &D::OnUpdateToggleBox),
+        update(ID_TOGGLE_IGNORE_WHITESPACE, &D::OnUpdateToggleBox),
+        update(ID_TOGGLE_HIGHLIGHT_MATCHES, &D::OnUpdateToggleBox),
+        update(ID_TOGGLE_HIGHLIGHT_GROUPS, &D::OnUpdateToggleBox),
+        clicked(ID_VIEW_MONOSPACE_FONT, &D::OnViewMonospaceFont),
+        clicked(ID_VIEW_SHOW_BREAKS_AND_TABS, &D::OnViewShowBreaksAndTabs),
+        update(ID_VIEW_MONOSPACE_FONT, &D::OnUpdateViewOption),
+        update(ID_VIEW_SHOW_BREAKS_AND_TABS, &D::OnUpdateViewOption),
     };
     return map;
 }
@@ -146,6 +159,7 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
     // The menu bar and the status bar frame the template's controls.
     m_statusBar = new StatusBar(this);
     SetBars(CreateMenuBar(), m_statusBar);
+    SetStretch(MainDialogStretch, QSize(kMainDialogShrinkWidth, kMainDialogShrinkHeight));
     connect(m_statusBar->comparison(), &ClickableLabel::clicked, this, &CGlyphwickDlg::OnComparisonClicked);
 }
 
@@ -263,7 +277,9 @@ bool CGlyphwickDlg::OnInitDialog()
     LoadProfile();
     KeepWindowOptions();
     KeepLiveOptions();
+    KeepViewOptions();
     SetAccessibleNames();
+    SetupKeyboard();
     UpdateStatusBar();
 
     if (m_toolTip.Create(this)) {

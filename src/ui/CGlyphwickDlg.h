@@ -21,6 +21,7 @@ class CancelToken;
 class LibraryComparison;
 class LibraryRunner;
 class QMenuBar;
+class QKeyEvent;
 class QMouseEvent;
 class RecentList;
 class ReplaceController;
@@ -150,6 +151,22 @@ public:
     void OnUpdateEvaluateSearchAsYouType(CCmdUI* cmdUI);
     void KeepLiveOptions();
 
+    // Keyboard
+    void SetupKeyboard();
+    // Enter uses the selected entry, Delete removes it; true when the key was one of them.
+    bool OnRecentListKey(QKeyEvent* event);
+    void OnToggleBox(int id);
+    void OnUpdateToggleBox(CCmdUI* cmdUI);
+
+    // View
+    void OnViewMonospaceFont();
+    void OnViewShowBreaksAndTabs();
+    void OnUpdateViewOption(CCmdUI* cmdUI);
+    void ApplyViewOptions();
+    // The view's settings and the window's size, place and maximised state go with the session.
+    void KeepViewOptions();
+    void RestoreGeometry(const std::u16string& stored);
+
     const MatchResultStore& Store() const;
     const WindowOptions& Options() const { return *m_options; }
     // The options the result on show ran with; the current ones before any run.
@@ -240,4 +257,6 @@ private:
     bool m_unattended = false;
     bool m_lastExactMode = false; // what a run that starts by itself runs
     bool m_searchAsYouType = true;
+    bool m_monospace = false;
+    bool m_showBreaks = false;
 };

@@ -154,10 +154,10 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
             {{ID_LIBRARY_LIBSTDCXX, "lib&stdc++", {}, 3}, {ID_LIBRARY_LIBCXX, "lib&c++", {}, 3}}, groups);
     AddEntry(evaluate, {ID_COMPARE_LIBRARIES, "C&ompare with the Other Library", {}, -1}, groups);
     // The boxes of the window as entries too, each ticked as its box is; and results as you type.
-    for (const MenuEntry& entry : {MenuEntry{0, ""}, MenuEntry{ID_TOGGLE_IGNORE_CASE, "Ignore &Case", {}, -1},
-                                   MenuEntry{ID_TOGGLE_IGNORE_WHITESPACE, "Ignore &Whitespace in Regular Expression",
-                                             {}, -1},
-                                   MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Search &as You Type", {}, -1}})
+    for (const MenuEntry& entry :
+         {MenuEntry{0, ""}, MenuEntry{ID_TOGGLE_IGNORE_CASE, "Ignore &Case", {}, -1},
+          MenuEntry{ID_TOGGLE_IGNORE_WHITESPACE, "Ignore &Whitespace in Regular Expression", {}, -1},
+          MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Search &as You Type", {}, -1}})
         AddEntry(evaluate, entry, groups);
     AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
     AddMenu(bar, "&Help", {{ID_HELP_HELP, "&Help", {Key(Qt::Key_F1)}}, {ID_HELP_ABOUT, "&About Glyphwick"}}, groups);
@@ -371,7 +371,7 @@ void CGlyphwickDlg::SetAccessibleNames()
         QWidget* control = row.id == IDC_STATIC ? nullptr : GetDlgItem(row.id);
         if (!control || !control->accessibleName().isEmpty())
             continue;
-        QString name = ToQString(std::u16string(row.text)).trimmed();
+        QString name = ToQString(std::u16string(row.text)).remove(QLatin1Char('&')).trimmed();
         if (name.endsWith(QLatin1Char(':')))
             name.chop(1);
         control->setAccessibleName(name);

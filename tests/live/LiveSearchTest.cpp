@@ -232,8 +232,8 @@ private slots:
         d.Type("IDC_SUBJECT_EDIT", kSlowSubject);
         d.Type("IDC_PATTERN_EDIT", kSlowPattern);
         QTRY_COMPARE(Status(d), QStringLiteral("Searching\u2026"));
-        QTRY_COMPARE_WITH_TIMEOUT(Status(d),
-                                  QStringLiteral("Stopped after 2 s: press Search to run it to the end"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Status(d), QStringLiteral("Stopped after 2 s: press Search to run it to the end"),
+                                  10000);
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
         QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
     }
