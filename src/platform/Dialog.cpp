@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "FocusMark.h"
 #include "RichEdit.h"
 #include "StaticControls.h"
 
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+
+#include <cmath>
 
 namespace {
 
@@ -45,14 +48,15 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control)
 CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_template(dialogTemplate)
 {
-    // A window of its own (own task-bar entry) that can be minimised but not resized or maximised.
+    // A window of its own (own task-bar entry) that can be minimised, and
+    // resized and maximised only once SetStretch says how its controls follow.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(ToQString(std::u16string(m_template.caption)));
     setFocusPolicy(Qt::NoFocus);
     CreateControls();
-    const QRect client = MapDialogRect(0, 0, m_template.width, m_template.height);
-    setFixedSize(client.size());
+    m_templateSize = MapDialogRect(0, 0, m_template.width, m_template.height).size();
+    setFixedSize(m_templateSize);
 
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);
@@ -165,6 +169,7 @@ QWidget* CDialogEx::CreateControl(const ControlTemplate& row)
         auto* box = new RichEditBox(this);
         box->setTabChangesFocus(false);
         if (row.style == ControlStyle::ResultPane) {
+            box->setTabChangesFocus(true); // nothing to type: Tab moves on
             box->setReadOnly(true);
             box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         }
@@ -248,6 +253,8 @@ void CDialogEx::UpdateDialogControls()
         CCmdUI cmdUI(entry, id);
         OnUpdateCommandUI(id, &cmdUI);
     }
+    if (m_focusMark)
+        m_focusMark->Update(); // its control may have been hidden
 }
 
 void CDialogEx::OnUpdateCommandUI(int, CCmdUI*) {}
@@ -272,7 +279,58 @@ void CDialogEx::SetBars(QMenuBar* menuBar, QWidget* statusBar)
     if (statusBar)
         statusBar->setGeometry(0, top + client.height(), client.width(), bottom);
     m_menuBar = menuBar;
-    setFixedSize(client.width(), top + client.height() + bottom);
+    m_statusBar = statusBar;
+    m_templateSize = QSize(client.width(), top + client.height() + bottom);
+    setFixedSize(m_templateSize);
+}
+
+void CDialogEx::SetStretch(const std::function<ControlStretch(const ControlTemplate&)>& stretch, QSize shrinkLimit)
+{
+    m_placed.clear();
+    m_stretch.clear();
+    for (std::size_t i = 0; i < m_template.controls.size(); ++i) {
+        m_placed.push_back(m_controls[static_cast<qsizetype>(i)]->geometry());
+        m_stretch.push_back(stretch(m_template.controls[i]));
+    }
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    const QRect shrink = MapDialogRect(0, 0, shrinkLimit.width(), shrinkLimit.height());
+    setMinimumSize(m_templateSize - shrink.size());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(m_templateSize);
+    PlaceControls();
+}
+
+void CDialogEx::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    PlaceControls();
+}
+
+void CDialogEx::PlaceControls()
+{
+    if (m_placed.empty())
+        return;
+    const QSize extra = size() - m_templateSize;
+    auto moved = [](int edge, const EdgeShare& share, int by) {
+        return edge + static_cast<int>(std::lround((by >= 0 ? share.larger : share.smaller) * by));
+    };
+    for (std::size_t i = 0; i < m_placed.size(); ++i) {
+        const QRect r = m_placed[i];
+        const ControlStretch& s = m_stretch[i];
+        // Edges as coordinates (right and bottom exclusive), so that neighbours sharing a share stay flush.
+        const int left = moved(r.left(), s.left, extra.width());
+        const int right = moved(r.left() + r.width(), s.right, extra.width());
+        const int top = moved(r.top(), s.top, extra.height());
+        const int bottom = moved(r.top() + r.height(), s.bottom, extra.height());
+        m_controls[static_cast<qsizetype>(i)]->setGeometry(left, top, std::max(0, right - left),
+                                                           std::max(0, bottom - top));
+    }
+    if (m_focusMark)
+        m_focusMark->Update();
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, width(), m_menuBar->height());
+    if (m_statusBar)
+        m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
 }
 
 void CDialogEx::OnKickIdle()
@@ -360,9 +418,36 @@ void CDialogEx::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool CDialogEx::focusNextPrevChild(bool)
+bool CDialogEx::focusNextPrevChild(bool next)
 {
-    return true; // no tab stops
+    if (!m_tabStops)
+        return true; // no tab stops
+    return QDialog::focusNextPrevChild(next);
+}
+
+void CDialogEx::SetTabOrder(const std::vector<int>& ids)
+{
+    QWidget* previous = nullptr;
+    for (int id : ids) {
+        QWidget* control = GetDlgItem(id);
+        if (!control)
+            continue;
+        control->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    m_tabStops = true;
+    if (!m_focusMark) {
+        m_focusMark = new FocusMark(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            QWidget* control = nullptr;
+            for (QWidget* candidate : m_controls)
+                if (now && (now == candidate || candidate->isAncestorOf(now)))
+                    control = candidate;
+            m_focusMark->Follow(control);
+        });
+    }
 }
 
 bool CDialogEx::eventFilter(QObject* watched, QEvent* event)

@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
+class FocusMark;
 class QAction;
 class QLabel;
 class QMenuBar;
@@ -51,6 +54,17 @@ public:
     // places relative to each other. Either may be null.
     void SetBars(QMenuBar* menuBar, QWidget* statusBar);
     QMenuBar* GetMenuBar() const { return m_menuBar; }
+    // Lets the window be resized and maximised: every control's edges follow
+    // their shares of the extra size, as stretch says for its template row.
+    // The window can be smaller than the template by at most shrinkLimit
+    // (dialog units). Call after SetBars.
+    void SetStretch(const std::function<ControlStretch(const ControlTemplate&)>& stretch, QSize shrinkLimit);
+    // Tab and Shift+Tab walk these controls in this order, skipping hidden
+    // and disabled ones; the others take the focus from clicks only. The
+    // control with the focus wears a mark around it.
+    void SetTabOrder(const std::vector<int>& ids);
+    // The window's size at the template's size, bars included.
+    QSize TemplateSize() const { return m_templateSize; }
     // The menu entry of a command identifier, or null.
     QAction* GetMenuEntry(int id) const;
 
@@ -62,6 +76,7 @@ protected:
     virtual void OnCancel();
 
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,8 +94,16 @@ private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& row);
     void GrowTextsIntoFreeSpace();
+    void PlaceControls();
 
     QMenuBar* m_menuBar = nullptr;
+    QWidget* m_statusBar = nullptr;
+    QSize m_templateSize;
+    // Each control's place at the template's size, and how it follows another size.
+    std::vector<QRect> m_placed;
+    std::vector<ControlStretch> m_stretch;
+    FocusMark* m_focusMark = nullptr;
+    bool m_tabStops = false;
     QTimer m_idleTimer;
     bool m_initialised = false;
     bool m_closing = false;

@@ -29,6 +29,18 @@ struct ControlTemplate {
     ControlStyle style;
 };
 
+// How one edge of a control follows a window of another size than its
+// template's: it moves by a share of the extra width (left and right edges)
+// or height (top and bottom), one share for a larger window, one for a smaller.
+struct EdgeShare {
+    double larger;
+    double smaller;
+};
+
+struct ControlStretch {
+    EdgeShare left, right, top, bottom;
+};
+
 struct DialogTemplate {
     std::u16string_view caption;
     int width, height;

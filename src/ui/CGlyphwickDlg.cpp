@@ -22,11 +22,12 @@
 #include <QAction>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QUrl>
 
 // Clicked: a button's click or a menu entry's command, whichever carries the id.
-enum class Notification { Clicked, UpdateCommandUI, Change };
+enum class Notification { Clicked, UpdateCommandUI, Change, SelChange };
 
 struct CGlyphwickDlg::MessageMapEntry {
     Notification notification;
@@ -127,6 +128,27 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         clicked(ID_VIEW_ALL_MATCHES, &D::OnViewAllMatches),
         clicked(ID_TOOLS_EXPLAIN_PATTERN, &D::OnToolsExplainPattern),
         clicked(ID_EVALUATE_GO_TO_ERROR, &D::OnEvaluateGoToError),
+        // Results as you type: whatever a run reads starts the pause anew.
+        change(IDC_PATTERN_EDIT, &D::OnLiveInputChanged),
+        change(IDC_SUBJECT_EDIT, &D::OnLiveInputChanged),
+        clicked(IDC_IGNORE_CASE, &D::OnLiveInputChanged),
+        clicked(IDC_IGNORE_WHITESPACE, &D::OnLiveInputChanged),
+        MessageMapEntry{Notification::SelChange, IDC_LANGUAGE, &D::OnLiveInputChanged, nullptr},
+        clicked(ID_EVALUATE_SEARCH_AS_YOU_TYPE, &D::OnEvaluateSearchAsYouType),
+        update(ID_EVALUATE_SEARCH_AS_YOU_TYPE, &D::OnUpdateEvaluateSearchAsYouType),
+        // The option and highlight boxes as menu entries.
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_IGNORE_CASE, nullptr, nullptr, &D::OnToggleBox},
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_IGNORE_WHITESPACE, nullptr, nullptr, &D::OnToggleBox},
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_HIGHLIGHT_MATCHES, nullptr, nullptr, &D::OnToggleBox},
+        MessageMapEntry{Notification::Clicked, ID_TOGGLE_HIGHLIGHT_GROUPS, nullptr, nullptr, &D::OnToggleBox},
+        update(ID_TOGGLE_IGNORE_CASE, &D::OnUpdateToggleBox),
+        update(ID_TOGGLE_IGNORE_WHITESPACE, &D::OnUpdateToggleBox),
+        update(ID_TOGGLE_HIGHLIGHT_MATCHES, &D::OnUpdateToggleBox),
+        update(ID_TOGGLE_HIGHLIGHT_GROUPS, &D::OnUpdateToggleBox),
+        clicked(ID_VIEW_MONOSPACE_FONT, &D::OnViewMonospaceFont),
+        clicked(ID_VIEW_SHOW_BREAKS_AND_TABS, &D::OnViewShowBreaksAndTabs),
+        update(ID_VIEW_MONOSPACE_FONT, &D::OnUpdateViewOption),
+        update(ID_VIEW_SHOW_BREAKS_AND_TABS, &D::OnUpdateViewOption),
     };
     return map;
 }
@@ -150,13 +172,14 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
       m_replace(std::make_unique<ReplaceController>(this, *m_options)),
       m_matches(
           std::make_unique<MatchesWindow>(this, m_result->Store(), [this](std::int32_t index) { ShowMatch(index); })),
-      m_export(std::make_unique<ResultExport>(this, m_result->Store()))
+      m_export(std::make_unique<ResultExport>(this, m_result->Store())), m_live(CreateLiveSearch())
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));
     // The menu bar and the status bar frame the template's controls.
     m_statusBar = new StatusBar(this);
     SetBars(CreateMenuBar(), m_statusBar);
+    SetStretch(MainDialogStretch, QSize(kMainDialogShrinkWidth, kMainDialogShrinkHeight));
     connect(m_statusBar->comparison(), &ClickableLabel::clicked, this, &CGlyphwickDlg::OnComparisonClicked);
 }
 
@@ -221,6 +244,9 @@ void CGlyphwickDlg::BindMessageMap()
         } else if (entry.notification == Notification::Change) {
             if (auto* box = qobject_cast<QPlainTextEdit*>(control))
                 connect(box, &QPlainTextEdit::textChanged, this, [this, handler] { (this->*handler)(); });
+        } else if (entry.notification == Notification::SelChange) {
+            if (auto* combo = qobject_cast<QComboBox*>(control))
+                connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { (this->*handler)(); });
         }
     }
 }
@@ -273,7 +299,10 @@ bool CGlyphwickDlg::OnInitDialog()
 
     LoadProfile();
     KeepWindowOptions();
+    KeepLiveOptions();
+    KeepViewOptions();
     SetAccessibleNames();
+    SetupKeyboard();
     UpdateStatusBar();
 
     if (m_toolTip.Create(this)) {
@@ -287,6 +316,7 @@ bool CGlyphwickDlg::OnInitDialog()
     m_languageCombo.SetCurSel(0);
     m_highlightMatchesCheck.SetCheck(BST_CHECKED);
     RestoreSession();
+    m_live->SetEnabled(m_searchAsYouType);
 
     // The user's first wish is to type a pattern.
     if (m_patternEdit.widget())

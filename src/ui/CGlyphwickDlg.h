@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTabRichEditCtrl.h"
+#include "live/LiveSearch.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
 
@@ -24,6 +25,7 @@ class MatchesWindow;
 class ResultExport;
 class StringFiles;
 class QMenuBar;
+class QKeyEvent;
 class QMouseEvent;
 class RecentList;
 class ReplaceController;
@@ -163,6 +165,27 @@ public:
     void OnEditCopyPatternLiteral();
     void OnEditCopyPatternOrdinaryLiteral();
     void OnViewAllMatches();
+    // Results as you type
+    void OnLiveInputChanged();
+    void OnEvaluateSearchAsYouType();
+    void OnUpdateEvaluateSearchAsYouType(CCmdUI* cmdUI);
+    void KeepLiveOptions();
+
+    // Keyboard
+    void SetupKeyboard();
+    // Enter uses the selected entry, Delete removes it; true when the key was one of them.
+    bool OnRecentListKey(QKeyEvent* event);
+    void OnToggleBox(int id);
+    void OnUpdateToggleBox(CCmdUI* cmdUI);
+
+    // View
+    void OnViewMonospaceFont();
+    void OnViewShowBreaksAndTabs();
+    void OnUpdateViewOption(CCmdUI* cmdUI);
+    void ApplyViewOptions();
+    // The view's settings and the window's size, place and maximised state go with the session.
+    void KeepViewOptions();
+    void RestoreGeometry(const std::u16string& stored);
 
     const MatchResultStore& Store() const;
     const WindowOptions& Options() const { return *m_options; }
@@ -196,6 +219,10 @@ private:
     void ShowCurrent();
     // A failed save is said where the user looks too, not only on standard error.
     void SaveAndSay(bool leaving);
+    std::unique_ptr<LiveSearch> CreateLiveSearch();
+    std::optional<LiveSearch::Work> StartLiveRun();
+    void ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
+                        std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& result);
 
     QIcon m_icon;
     StatusBar* m_statusBar = nullptr;
@@ -246,8 +273,14 @@ private:
     std::unique_ptr<ResultExport> m_export;
     StringFiles* m_files = nullptr;        // a child of the window
     std::unique_ptr<PatternGuide> m_guide; // made once the controls are attached
+    // Last: its worker uses the features above, and is waited for before they go.
+    std::unique_ptr<LiveSearch> m_live;
 
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;
     bool m_unattended = false;
+    bool m_lastExactMode = false; // what a run that starts by itself runs
+    bool m_searchAsYouType = true;
+    bool m_monospace = false;
+    bool m_showBreaks = false;
 };

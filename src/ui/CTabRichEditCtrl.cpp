@@ -52,6 +52,15 @@ bool CTabRichEditCtrl::OnKeyDown(QKeyEvent* event)
     }
     if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
         return false;
+    if (event->modifiers() & Qt::ControlModifier) {
+        // Ctrl+Tab and Ctrl+Shift+Tab leave the box, as in Qt's own boxes:
+        // the window moves the focus on as for a plain Tab elsewhere.
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                      back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(m_widget->window(), &tab);
+        return true;
+    }
     // Four typed spaces, each a keystroke of its own, so that each raises its own change.
     for (int i = 0; i < 4; ++i) {
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));

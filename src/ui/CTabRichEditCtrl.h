@@ -4,9 +4,9 @@
 
 class QKeyEvent;
 
-// An input box in which Tab, with or without Shift or Ctrl, types four
-// spaces and never moves the focus, and Enter with any modifier starts a new
-// line as Enter does.
+// An input box in which Tab, with or without Shift, types four spaces;
+// Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back; and Enter with
+// any modifier starts a new line as Enter does.
 class CTabRichEditCtrl : public CRichEditCtrl {
 public:
     void Attach(QWidget* widget) override;

@@ -5,6 +5,7 @@
 #include "eval/RunSummary.h"
 #include "explain/PatternGuide.h"
 #include "library/LibraryRunner.h"
+#include "live/LiveSearch.h"
 #include "matches/MatchesWindow.h"
 #include "options/WindowOptions.h"
 #include "pattern/ErrorLocation.h"
@@ -49,6 +50,9 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
 
 void CGlyphwickDlg::Evaluate(bool exactMode)
 {
+    // The user's own run takes over from one that started by itself.
+    m_live->Stop();
+    m_lastExactMode = exactMode;
     const WindowOptions::Library library = m_options->library;
     if (!LibraryRunner::Ready(this, library))
         return;

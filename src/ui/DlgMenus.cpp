@@ -132,6 +132,15 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
     AddEntry(edit, {ID_EDIT_COPY_PATTERN_LITERAL, "Copy Pattern as C++ &Literal"}, groups);
     AddMenu(edit, "Copy Pattern as C++ Literal, &Other Forms",
             {{ID_EDIT_COPY_PATTERN_ORDINARY_LITERAL, "&Ordinary Literal, with Escapes"}}, groups);
+    AddMenu(bar, "Vie&w",
+            {{ID_VIEW_MONOSPACE_FONT, "&Monospace Font", {}, -1},
+             {ID_VIEW_SHOW_BREAKS_AND_TABS, "Show Line &Breaks and Tabs", {}, -1},
+             {0, ""},
+             {ID_TOGGLE_HIGHLIGHT_MATCHES, "Highlight Ma&tches", {}, -1},
+             {ID_TOGGLE_HIGHLIGHT_GROUPS, "Highlight &Groups/Submatches", {}, -1},
+             {0, ""},
+             {ID_VIEW_ALL_MATCHES, "&All Matches", {Key(Qt::CTRL | Qt::Key_L)}}},
+            groups);
     QMenu* evaluate =
         AddMenu(bar, "E&valuate",
                 {{IDC_SEARCH,
@@ -158,7 +167,12 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
     AddMenu(evaluate, "Standard Li&brary",
             {{ID_LIBRARY_LIBSTDCXX, "lib&stdc++", {}, 3}, {ID_LIBRARY_LIBCXX, "lib&c++", {}, 3}}, groups);
     AddEntry(evaluate, {ID_COMPARE_LIBRARIES, "C&ompare with the Other Library", {}, -1}, groups);
-    AddMenu(bar, "V&iew", {{ID_VIEW_ALL_MATCHES, "&All Matches", {Key(Qt::CTRL | Qt::Key_L)}}}, groups);
+    // The boxes of the window as entries too, each ticked as its box is; and results as you type.
+    for (const MenuEntry& entry :
+         {MenuEntry{0, ""}, MenuEntry{ID_TOGGLE_IGNORE_CASE, "Ignore &Case", {}, -1},
+          MenuEntry{ID_TOGGLE_IGNORE_WHITESPACE, "Ignore &Whitespace in Regular Expression", {}, -1},
+          MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Search &as You Type", {}, -1}})
+        AddEntry(evaluate, entry, groups);
     QMenu* tools = AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
     // The pattern explained.
     AddEntry(tools, {ID_TOOLS_EXPLAIN_PATTERN, "&Explain Pattern\u2026", {Key(Qt::CTRL | Qt::Key_E)}}, groups);
@@ -248,6 +262,8 @@ void CGlyphwickDlg::OnOptionCommand(int id)
         return;
     entry->choose(*m_options);
     OnOptionsChanged();
+    if (id != ID_COMPARE_LIBRARIES)
+        OnLiveInputChanged();
 }
 
 void CGlyphwickDlg::OnUpdateOption(CCmdUI* cmdUI)
@@ -372,7 +388,7 @@ void CGlyphwickDlg::SetAccessibleNames()
         QWidget* control = row.id == IDC_STATIC ? nullptr : GetDlgItem(row.id);
         if (!control || !control->accessibleName().isEmpty())
             continue;
-        QString name = ToQString(std::u16string(row.text)).trimmed();
+        QString name = ToQString(std::u16string(row.text)).remove(QLatin1Char('&')).trimmed();
         if (name.endsWith(QLatin1Char(':')))
             name.chop(1);
         control->setAccessibleName(name);

@@ -7,6 +7,7 @@
 #include "ui/Resource.h"
 #include "ui/StatusBar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -53,6 +54,9 @@ void CGlyphwickDlg::OnOptionsChanged()
 
 bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched == GetDlgItem(IDC_RECENT_LIST) &&
+        OnRecentListKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* box = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_SUBJECT_EDIT));
         if (box && watched == box->viewport())

@@ -77,3 +77,14 @@ enum : int {
     ID_TOOLS_EXPLAIN_PATTERN = 3100,
     ID_EVALUATE_GO_TO_ERROR = 3101,
 };
+
+// Results as you type, the view, and menu entries for the option and highlight boxes.
+enum : int {
+    ID_EVALUATE_SEARCH_AS_YOU_TYPE = 3200,
+    ID_VIEW_MONOSPACE_FONT,
+    ID_VIEW_SHOW_BREAKS_AND_TABS,
+    ID_TOGGLE_IGNORE_CASE,
+    ID_TOGGLE_IGNORE_WHITESPACE,
+    ID_TOGGLE_HIGHLIGHT_MATCHES,
+    ID_TOGGLE_HIGHLIGHT_GROUPS,
+};
