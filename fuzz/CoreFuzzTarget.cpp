@@ -223,6 +223,15 @@ EvaluationResult EvaluateChecked(const EvaluationRequest& request, MatchResultSt
         }
         break;
     }
+    case EvaluationOutcome::StackOverflow:
+        // A deep run under the default stack: what the modelled program gets.
+        CHECK(!request.subject.empty() && !offered.empty() && request.stackLimit != 0);
+        CHECK(r.matchPaneText.starts_with(u"Stack overflow"));
+        break;
+    case EvaluationOutcome::Refused:
+        // Only a flag or a locale the library lacks is refused, and none is asked for here.
+        CHECK(false);
+        break;
     case EvaluationOutcome::Completed:
         CHECK(!request.subject.empty() && !offered.empty());
         CHECK(store.m_lastPattern == offered && store.m_lastSubject == request.subject);
