@@ -45,7 +45,7 @@ class MatchesDialogTest : public QObject {
     }
 
     // The export as the tool writes it, the time it took left out.
-    static QByteArray WithoutTime(QByteArray json)
+    static QByteArray WithoutTime(const QByteArray& json)
     {
         return QString::fromUtf8(json)
             .replace(QRegularExpression(QStringLiteral("\"elapsedMs\":[0-9.e+-]+")), QStringLiteral("\"elapsedMs\":0"))
