@@ -53,8 +53,10 @@ void ResultExport::Export()
                          QStringLiteral("matches.csv"));
     if (choice.path.isEmpty())
         return;
-    const bool json = choice.filter == kJsonFilter ||
-                      (choice.filter.isEmpty() && choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive));
+    // The name's extension decides where it says; else the filter chosen.
+    const bool namedJson = choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+    const bool namedCsv = choice.path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    const bool json = namedJson || (!namedCsv && choice.filter == kJsonFilter);
     const QString error = WriteTo(choice.path, json ? Format::Json : Format::Csv);
     if (!error.isEmpty())
         ShowMessage(
