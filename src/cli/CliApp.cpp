@@ -168,7 +168,7 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
 {
     const ReplaceResult* replacement = run.replacement ? &*run.replacement : nullptr;
     if (options.json) {
-        const JsonRunDetails details{run.seconds * 1000, {}, options.replace.has_value(), replacement};
+        const JsonRunDetails details{run.seconds * 1000, {}, options.replace.has_value(), replacement, {}, {}};
         WriteResultJson(out.Buffer(), request, run.result, *run.store, details, [&out](std::string&) {
             out.Spill();
             return !out.Failed();
