@@ -195,9 +195,14 @@ int WriteResult(OutputStream& out, std::string& err, const CliOptions& options, 
 {
     const ReplaceResult* replacement = run.replacement ? &*run.replacement : nullptr;
     if (options.json) {
-        JsonRunDetails details{run.seconds * 1000, {}, options.replace.has_value(), replacement};
-        details.tokensAsked = options.tokens.has_value();
-        details.split = run.split ? &*run.split : nullptr;
+        const JsonRunDetails details{run.seconds * 1000,
+                                     {},
+                                     options.replace.has_value(),
+                                     replacement,
+                                     {},
+                                     {},
+                                     options.tokens.has_value(),
+                                     run.split ? &*run.split : nullptr};
         WriteResultJson(out.Buffer(), request, run.result, *run.store, details, [&out](std::string&) {
             out.Spill();
             return !out.Failed();

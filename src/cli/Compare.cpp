@@ -94,7 +94,7 @@ Comparison::Comparison(OutputStream& out, const CliOptions& options, const Evalu
     if (!options.json)
         return;
     m_out << "{\"results\":[";
-    WriteResultJson(m_out.Buffer(), request, result, store, JsonRunDetails{seconds * 1000, {}, false, nullptr},
+    WriteResultJson(m_out.Buffer(), request, result, store, JsonRunDetails{seconds * 1000, {}, false, nullptr, {}, {}},
                     [this](std::string&) {
                         m_out.Spill();
                         return !m_out.Failed();

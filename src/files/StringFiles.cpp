@@ -37,9 +37,10 @@ const QString kTextFilters = QStringLiteral("Text files (*.txt *.log *.csv *.jso
 
 StringFiles::StringFiles(QWidget* owner, QPlainTextEdit& subjectBox,
                          std::function<void(const std::u16string&)> setSubject)
-    : QObject(owner), m_owner(owner), m_subjectBox(subjectBox), m_setSubject(std::move(setSubject))
+    : QObject(owner), m_owner(owner), m_subjectBox(subjectBox), m_viewport(subjectBox.viewport()),
+      m_setSubject(std::move(setSubject))
 {
-    m_subjectBox.viewport()->installEventFilter(this);
+    subjectBox.viewport()->installEventFilter(this);
 }
 
 void StringFiles::Open()
@@ -110,7 +111,8 @@ void StringFiles::SaveAs()
 
 bool StringFiles::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_subjectBox.viewport())
+    // Compared with the pointer kept: the box may be part way through its destruction.
+    if (watched != m_viewport)
         return false;
     switch (event->type()) {
     case QEvent::DragEnter:

@@ -30,6 +30,7 @@ protected:
 private:
     QWidget* m_owner;
     QPlainTextEdit& m_subjectBox;
+    const QObject* m_viewport;
     std::function<void(const std::u16string&)> m_setSubject;
 };
 

@@ -212,7 +212,7 @@ private:
                 return std::nullopt;
             }
             if (At(i) == U'\\' && i + 1 < m_text.size())
-                ++i; // an escaped quote or backslash; a line break after it joins the lines
+                i += At(i + 1) == U'\r' && At(i + 2) == U'\n' ? 2 : 1; // an escaped character, or a joined line
             else if (At(i) == U'\n' || At(i) == U'\r')
                 return Problem{i, "an ordinary literal ends on its line: a line break needs \\n, or a raw "
                                   "literal"};

@@ -12,6 +12,7 @@ struct ResultExport::Run {
     EvaluationRequest request; // its texts left out: the store holds them
     EvaluationResult result;
     std::string engine;
+    std::int32_t currentMatch = -1, currentGroup = -1; // as the run left them
 };
 
 ResultExport::ResultExport(QWidget* owner, const MatchResultStore& store) : m_owner(owner), m_store(store) {}
@@ -30,6 +31,8 @@ void ResultExport::AfterRun(const EvaluationRequest& request, const EvaluationRe
     m_run->request.subject.clear();
     m_run->result = result;
     m_run->engine = std::move(engine);
+    m_run->currentMatch = m_store.m_currentMatch;
+    m_run->currentGroup = m_store.m_currentGroup;
 }
 
 bool ResultExport::CanExport() const
@@ -53,8 +56,10 @@ void ResultExport::Export()
                          QStringLiteral("matches.csv"));
     if (choice.path.isEmpty())
         return;
-    const bool json = choice.filter == kJsonFilter ||
-                      (choice.filter.isEmpty() && choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive));
+    // The name's extension decides where it says; else the filter chosen.
+    const bool namedJson = choice.path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+    const bool namedCsv = choice.path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    const bool json = namedJson || (!namedCsv && choice.filter == kJsonFilter);
     const QString error = WriteTo(choice.path, json ? Format::Json : Format::Csv);
     if (!error.isEmpty())
         ShowMessage(
@@ -80,8 +85,13 @@ QString ResultExport::WriteTo(const QString& path, Format format) const
         return written;
     };
     if (format == Format::Json) {
+        // As the tool writes it: the current match is the run's, whatever was stepped to since.
         const JsonRunDetails details{std::chrono::duration<double, std::milli>(m_run->result.runTime).count(),
-                                     m_run->engine, false, nullptr};
+                                     m_run->engine,
+                                     false,
+                                     nullptr,
+                                     m_run->currentMatch,
+                                     m_run->currentGroup};
         WriteResultJson(text, m_run->request, m_run->result, m_store, details, spill);
         text += '\n';
     } else {

@@ -104,8 +104,8 @@ void WriteResultJson(std::string& text, const EvaluationRequest& request, const 
         w.Null();
     w.Key(u"message").String(result.matchPaneText);
     WritePatternFacts(w, result);
-    w.Key(u"currentMatch").Int(store.m_currentMatch);
-    w.Key(u"currentGroup").Int(store.m_currentGroup);
+    w.Key(u"currentMatch").Int(details.currentMatch.value_or(store.m_currentMatch));
+    w.Key(u"currentGroup").Int(details.currentGroup.value_or(store.m_currentGroup));
     w.Key(u"matches").BeginArray();
     for (std::int32_t m = 0; m < store.MatchCount() && open; ++m) {
         const StoredSpan match = store.Match(m);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ struct JsonRunDetails {
     std::string_view engine; // the library that answered; empty: this program's own
     bool replacementAsked = false;
     const ReplaceResult* replacement = nullptr; // none when it never ran
+    // The match and group the run made current, when the store has moved on
+    // since (a window where the user stepped); none: the store's.
+    std::optional<std::int32_t> currentMatch, currentGroup;
     bool tokensAsked = false;
     const SplitResult* split = nullptr; // none when it never ran
 };

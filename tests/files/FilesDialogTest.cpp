@@ -38,7 +38,7 @@ class FilesDialogTest : public QObject {
 
     QString Write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_files.filePath(name);
+        QString path = m_files.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));

@@ -150,6 +150,7 @@ TEST(CppLiteral, ReadsTheNewerDelimitedEscapes)
         {R"lit(U"\u{1F600}")lit", u"\U0001F600"},
         {"  \"surrounded by blanks\"\n", u"surrounded by blanks"},
         {"R\"(carriage\r\nreturn)\"", u"carriage\nreturn"}, // a source file's line break is LF
+        {"\"joined \\\r\n line\"", u"joined  line"},
     };
     for (const auto& c : cases) {
         const LiteralReading reading = ReadCppLiteral(U16(c.source));

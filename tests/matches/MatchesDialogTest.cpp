@@ -45,7 +45,7 @@ class MatchesDialogTest : public QObject {
     }
 
     // The export as the tool writes it, the time it took left out.
-    static QByteArray WithoutTime(QByteArray json)
+    static QByteArray WithoutTime(const QByteArray& json)
     {
         return QString::fromUtf8(json)
             .replace(QRegularExpression(QStringLiteral("\"elapsedMs\":[0-9.e+-]+")), QStringLiteral("\"elapsedMs\":0"))
@@ -126,6 +126,8 @@ private slots:
         d.Retype("IDC_PATTERN_EDIT", pattern);
         d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")->setPlainText(subject);
         d.Click("IDC_SEARCH");
+        d.Click("IDC_MATCH_NEXT"); // the export reports the run, as the tool does, not the steps since
+        QCOMPARE(d.dialog().Store().m_currentMatch, 1);
         const QString exported = ExportTo(d, QStringLiteral("result.json"), true);
         QVERIFY(!exported.isEmpty());
 
