@@ -19,7 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
@@ -143,7 +143,7 @@ int RunDialog(int argc, char** argv, const QString& configHome, const Case& c)
     auto dialog = std::make_unique<CGlyphwickDlg>();
     dialog->show();
     QCoreApplication::processEvents();
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("IDC_RECENT_LIST"));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("IDC_RECENT_LIST"));
     list->viewport()->grab();
     const double open = Millis(clock);
 
@@ -158,7 +158,7 @@ int RunDialog(int argc, char** argv, const QString& configHome, const Case& c)
     list->keyboardSearch(QStringLiteral("z"));
     const double typeAhead = Millis(clock);
 
-    list->setCurrentRow(list->count() - 1);
+    list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 0));
     clock.restart();
     dialog->findChild<QAbstractButton*>(QStringLiteral("IDC_RECENT_COPY"))->click();
     const qsizetype copied = QGuiApplication::clipboard()->text().size();
@@ -176,8 +176,8 @@ int RunDialog(int argc, char** argv, const QString& configHome, const Case& c)
         dialog = std::make_unique<CGlyphwickDlg>();
         dialog->show();
         QCoreApplication::processEvents();
-        list = dialog->findChild<QListWidget*>(QStringLiteral("IDC_RECENT_LIST"));
-        list->setCurrentRow(list->count() - 1);
+        list = dialog->findChild<QListView*>(QStringLiteral("IDC_RECENT_LIST"));
+        list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 0));
         clock.restart();
         dialog->findChild<QAbstractButton*>(QStringLiteral("IDC_RECENT_USE"))->click();
         QCoreApplication::processEvents();

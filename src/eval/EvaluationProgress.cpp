@@ -41,6 +41,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!IsInput(event->type()))
+            return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() == m_progress)
             return false;
@@ -55,8 +57,6 @@ protected:
         // must still reach the window it was made for.
         if (event->type() == QEvent::MouseButtonPress)
             BringProgressBack();
-        if (!IsInput(event->type()))
-            return false;
         // Taking the override keeps the window's shortcuts from firing too.
         event->accept();
         return true;
@@ -87,7 +87,7 @@ private:
         }
     }
 
-    // After the window system has done with the click or the activation.
+    // After the window system has done with the click.
     void BringProgressBack()
     {
         QTimer::singleShot(0, m_progress, [progress = m_progress] {

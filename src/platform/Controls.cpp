@@ -1,12 +1,13 @@
 #include "Controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QToolTip>
 
 #include <vector>
@@ -96,11 +97,6 @@ std::u16string CButton::GetWindowText() const
     return button() ? ToU16(button()->text()) : std::u16string();
 }
 
-QListWidget* CListBox::list() const
-{
-    return qobject_cast<QListWidget*>(m_widget.data());
-}
-
 namespace {
 
 // Laying out a line of millions of characters takes minutes and gigabytes;
@@ -108,28 +104,41 @@ namespace {
 constexpr qsizetype kShownLength = 500;
 constexpr qsizetype kTipLength = 2000;
 
-class RowWithoutCopy : public QListWidgetItem {
+} // namespace
+
+// The rows of a list box. Rows added with AddString hold their entry; rows
+// added with AddRows hold nothing and ask the row text for what they show,
+// so that ten million of them cost nothing until they are drawn. The rows
+// without a copy come first.
+class ListBoxModel : public QAbstractListModel {
 public:
-    explicit RowWithoutCopy(std::shared_ptr<const CListBox::RowText> rowText)
-        : QListWidgetItem(nullptr, UserType), m_rowText(std::move(rowText))
-    {}
-    QVariant data(int role) const override
+    explicit ListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
     {
-        QListWidget* list = listWidget();
-        if (!list ||
-            (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != Qt::UserRole))
-            return QListWidgetItem::data(role);
-        const int row = list->row(this);
-        // The whole entry, as for rows added with AddString; only when asked.
-        if (role == Qt::UserRole)
-            return ToQString((*m_rowText)(row, std::u16string::npos));
-        if (role == Qt::ToolTipRole) {
-            const QString tip = ToQString((*m_rowText)(row, std::size_t(kTipLength)));
+        return parent.isValid() ? 0 : m_withoutCopy + static_cast<int>(m_entries.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const int row = index.row();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            // Not kept: a million rows' shown texts would take a gigabyte, and
+            // decoding the start of the few rows on screen is cheap.
+            return CListBox::DisplayText(Start(row, kShownLength + 1));
+        case Qt::ToolTipRole: {
+            const QString tip = Start(row, kTipLength);
             return tip.size() > 80 ? tip : QString();
         }
-        // Not kept: a million rows' shown texts would take a gigabyte, and
-        // decoding the start of the few rows on screen is cheap.
-        return CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(kShownLength) + 1)));
+        case Qt::UserRole: // the whole entry, only when asked
+            return Start(row, -1);
+        default:
+            return {};
+        }
     }
 
     // The shown text's start, at least length units of it unless the row is
@@ -139,25 +148,83 @@ public:
     {
         const qsizetype decode = 2 * length + 1;
         if (decode >= kShownLength - 1)
-            return data(Qt::DisplayRole).toString();
-        return CListBox::DisplayText(ToQString((*m_rowText)(row, std::size_t(decode))));
+            return data(index(row), Qt::DisplayRole).toString();
+        return CListBox::DisplayText(Start(row, decode));
+    }
+
+    // A row's first length units, or all of it for -1.
+    QString Start(int row, qsizetype length) const
+    {
+        if (row < m_withoutCopy) {
+            if (!m_rowText)
+                return {};
+            return ToQString((*m_rowText)(row, length < 0 ? std::u16string::npos : std::size_t(length)));
+        }
+        const QString& entry = m_entries[std::size_t(row - m_withoutCopy)];
+        return length < 0 ? entry : entry.left(length);
+    }
+
+    void SetRowText(std::shared_ptr<const CListBox::RowText> rowText) { m_rowText = std::move(rowText); }
+
+    void AddWithoutCopy(int count)
+    {
+        if (count <= 0)
+            return;
+        beginInsertRows({}, m_withoutCopy, m_withoutCopy + count - 1);
+        m_withoutCopy += count;
+        endInsertRows();
+    }
+
+    int Add(QString entry)
+    {
+        const int row = rowCount();
+        beginInsertRows({}, row, row);
+        m_entries.push_back(std::move(entry));
+        endInsertRows();
+        return row;
+    }
+
+    void Remove(int row)
+    {
+        if (row < 0 || row >= rowCount())
+            return;
+        beginRemoveRows({}, row, row);
+        if (row < m_withoutCopy)
+            --m_withoutCopy;
+        else
+            m_entries.erase(m_entries.begin() + (row - m_withoutCopy));
+        endRemoveRows();
+    }
+
+    void Clear()
+    {
+        beginResetModel();
+        m_withoutCopy = 0;
+        m_entries.clear();
+        endResetModel();
     }
 
 private:
     std::shared_ptr<const CListBox::RowText> m_rowText;
+    int m_withoutCopy = 0;
+    std::vector<QString> m_entries;
 };
+
+namespace {
 
 // Typing in the list selects the next row whose shown text starts so, as in
 // any item view, but reads only as many characters of a row as were typed:
 // the usual search asks each row for its whole shown text, which for a
 // million rows decoded on demand takes seconds per key.
-class ListBoxWidget : public QListWidget {
+class ListBoxView : public QListView {
 public:
-    using QListWidget::QListWidget;
+    explicit ListBoxView(QWidget* parent) : QListView(parent), m_rows(new ListBoxModel(this)) { setModel(m_rows); }
+
+    ListBoxModel* Rows() const { return m_rows; }
 
     void keyboardSearch(const QString& search) override
     {
-        const int rows = count();
+        const int rows = m_rows->rowCount();
         if (rows == 0)
             return;
         const QModelIndex current = currentIndex();
@@ -180,42 +247,47 @@ public:
             start = start + 1 < rows ? start + 1 : 0;
         for (int i = 0; i < rows; ++i) {
             const int row = (start + i) % rows;
-            QListWidgetItem* candidate = item(row);
-            if (!(candidate->flags() & Qt::ItemIsEnabled))
-                continue;
-            const QString shown = candidate->type() == QListWidgetItem::UserType
-                                      ? static_cast<RowWithoutCopy*>(candidate)->ShownStart(row, m_input.size())
-                                      : candidate->text();
-            if (shown.startsWith(m_input, Qt::CaseInsensitive)) {
-                setCurrentIndex(indexFromItem(candidate));
+            if (m_rows->ShownStart(row, m_input.size()).startsWith(m_input, Qt::CaseInsensitive)) {
+                setCurrentIndex(m_rows->index(row));
                 return;
             }
         }
     }
 
 private:
+    ListBoxModel* m_rows;
     QString m_input;
     QElapsedTimer m_typed;
 };
 
 } // namespace
 
-QListWidget* NewListBoxWidget(QWidget* parent)
+QListView* CListBox::list() const
 {
-    return new ListBoxWidget(parent);
+    return qobject_cast<QListView*>(m_widget.data());
+}
+
+ListBoxModel* CListBox::rows() const
+{
+    auto* view = dynamic_cast<ListBoxView*>(m_widget.data());
+    return view ? view->Rows() : nullptr;
+}
+
+QListView* NewListBoxWidget(QWidget* parent)
+{
+    return new ListBoxView(parent);
 }
 
 void CListBox::SetRowText(RowText rowText)
 {
-    m_rowText = std::make_shared<const RowText>(std::move(rowText));
+    if (ListBoxModel* model = rows())
+        model->SetRowText(std::make_shared<const RowText>(std::move(rowText)));
 }
 
 void CListBox::AddRows(int count)
 {
-    if (!list() || !m_rowText)
-        return;
-    for (int i = 0; i < count; ++i)
-        list()->addItem(new RowWithoutCopy(m_rowText));
+    if (ListBoxModel* model = rows())
+        model->AddWithoutCopy(count);
 }
 
 QString CListBox::DisplayText(const QString& entry)
@@ -234,52 +306,48 @@ QString CListBox::DisplayText(const QString& entry)
 
 int CListBox::AddString(const std::u16string& text)
 {
-    if (!list())
-        return -1;
-    QString entry = ToQString(text);
-    auto* item = new QListWidgetItem(DisplayText(entry));
-    item->setData(Qt::UserRole, entry);
-    item->setToolTip(entry.size() > 80 ? entry.left(kTipLength) : QString());
-    list()->addItem(item);
-    return list()->count() - 1;
+    ListBoxModel* model = rows();
+    return model ? model->Add(ToQString(text)) : -1;
 }
 
 int CListBox::GetCount() const
 {
-    return list() ? list()->count() : 0;
+    ListBoxModel* model = rows();
+    return model ? model->rowCount() : 0;
 }
 
 int CListBox::GetCurSel() const
 {
-    if (!list())
+    QListView* view = list();
+    if (!view || !view->selectionModel())
         return -1;
-    const auto selected = list()->selectedItems();
-    return selected.isEmpty() ? -1 : list()->row(selected.front());
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.front().row();
 }
 
 std::u16string CListBox::GetText(int index) const
 {
-    QListWidgetItem* item = list() ? list()->item(index) : nullptr;
-    if (item && item->type() == QListWidgetItem::UserType)
-        return (*m_rowText)(index, std::u16string::npos);
-    return item ? ToU16(item->data(Qt::UserRole).toString()) : std::u16string();
+    ListBoxModel* model = rows();
+    if (!model || index < 0 || index >= model->rowCount())
+        return {};
+    return ToU16(model->Start(index, -1));
 }
 
 void CListBox::DeleteString(int index)
 {
-    if (!list())
+    ListBoxModel* model = rows();
+    if (!model)
         return;
-    delete list()->takeItem(index);
-    // Qt hands the selection on to the next entry; a second Remove must not
-    // hit an entry nobody picked.
-    list()->setCurrentItem(nullptr);
-    list()->clearSelection();
+    model->Remove(index);
+    // The view hands the selection on to the next entry; a second Remove must
+    // not hit an entry nobody picked.
+    list()->selectionModel()->clear();
 }
 
 void CListBox::ResetContent()
 {
-    if (list())
-        list()->clear();
+    if (ListBoxModel* model = rows())
+        model->Clear();
 }
 
 QComboBox* CComboBox::combo() const

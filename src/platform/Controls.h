@@ -16,7 +16,8 @@
 class QAbstractButton;
 class QAction;
 class QComboBox;
-class QListWidget;
+class ListBoxModel;
+class QListView;
 
 enum ShowCommand { SW_HIDE = 0, SW_SHOW = 5 };
 enum CheckState { BST_UNCHECKED = 0, BST_CHECKED = 1 };
@@ -78,12 +79,12 @@ public:
     static QString DisplayText(const QString& entry);
 
 private:
-    QListWidget* list() const;
-    std::shared_ptr<const RowText> m_rowText;
+    QListView* list() const;
+    ListBoxModel* rows() const;
 };
 
-// The list widget behind a CListBox.
-QListWidget* NewListBoxWidget(QWidget* parent);
+// The list view behind a CListBox, with its rows.
+QListView* NewListBoxWidget(QWidget* parent);
 
 class CComboBox : public CWnd {
 public:

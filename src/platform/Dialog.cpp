@@ -10,7 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -179,7 +179,6 @@ QWidget* CDialogEx::CreateControl(const ControlTemplate& row)
     case ControlStyle::List: {
         auto* list = NewListBoxWidget(this);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setSortingEnabled(false);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setTextElideMode(Qt::ElideRight);
         // Every entry shows on one line: measuring one row instead of each of

@@ -69,7 +69,9 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
 
         // Only a pattern that runs goes on the list (an empty box stops the
         // run before it), as the box holds it whatever the line breaks.
-        const std::u16string offered = EvaluatedPattern(m_patternEdit.GetWindowText(), request.ignoreWhitespace);
+        const bool boxText = m_options->lineBreaks == WindowOptions::LineBreaks::CrLf;
+        const std::u16string offered =
+            EvaluatedPattern(boxText ? request.pattern : m_patternEdit.GetWindowText(), request.ignoreWhitespace);
         if (!offered.empty() && !request.subject.empty())
             AddRecentExpression(offered);
         // The run fills a store of its own while the dialog, which may repaint

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -44,10 +45,10 @@ struct Question {
 
 QStringList Entries(const DialogDriver& d)
 {
-    auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
+    const QAbstractItemModel* rows = d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model();
     QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
-        entries << list->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < rows->rowCount(); ++i)
+        entries << rows->index(i, 0).data(Qt::UserRole).toString();
     return entries;
 }
 
@@ -97,18 +98,23 @@ void Evaluate(DialogDriver& d, const QString& pattern)
 
 void Select(DialogDriver& d, int row)
 {
-    auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
-    QListWidgetItem* item = list->item(row);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    auto* list = d.Find<QAbstractItemView>("IDC_RECENT_LIST");
+    const QModelIndex item = list->model()->index(row, 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
     d.Idle();
+}
+
+// What a row of the list shows.
+QString Shown(const DialogDriver& d, int row)
+{
+    return d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->index(row, 0).data().toString();
 }
 
 int SelectedRow(const DialogDriver& d)
 {
-    auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
-    const auto selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.front());
+    const QModelIndexList selected = d.Find<QAbstractItemView>("IDC_RECENT_LIST")->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.front().row();
 }
 
 // What the code under test writes to standard error meanwhile.
@@ -228,7 +234,7 @@ private slots:
         DialogDriver d;
         Evaluate(d, QStringLiteral("(a|b)\n\\d+"));
         QCOMPARE(Entries(d), QStringList{QStringLiteral("(a|b)\r\n\\d+")});
-        const QString shown = d.Find<QListWidget>("IDC_RECENT_LIST")->item(0)->text();
+        const QString shown = Shown(d, 0);
         QCOMPARE(shown, QStringLiteral(u"(a|b)\u21B5\\d+"));
     }
 
@@ -361,11 +367,11 @@ private slots:
         const QString longEntry = QStringLiteral("long") + QString(600, QChar(u'x'));
         SeedProfile(Encoded({"alpha", "beta", "Gamma one", "gamma\r\ntwo", "delta", "gAMMA three", longEntry, "gz"}));
         DialogDriver d;
-        auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
-        QCOMPARE(list->count(), 8);
-        QListWidget reference;
-        for (int row = 0; row < list->count(); ++row)
-            reference.addItem(list->item(row)->text());
+        auto* list = d.Find<QAbstractItemView>("IDC_RECENT_LIST");
+        QCOMPARE(list->model()->rowCount(), 8);
+        QListWidget reference; // the toolkit's own type-ahead, which the list must match
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            reference.addItem(Shown(d, row));
 
         struct Step {
             bool pause; // longer than the key-sequence interval before typing
@@ -388,7 +394,7 @@ private slots:
                 QTest::qWait(QApplication::keyboardInputInterval() + 100);
             QTest::keyClicks(list, QString::fromLatin1(step.keys));
             QTest::keyClicks(&reference, QString::fromLatin1(step.keys));
-            QCOMPARE(list->currentRow(), step.row);
+            QCOMPARE(list->currentIndex().row(), step.row);
             QCOMPARE(reference.currentRow(), step.row);
             QCOMPARE(SelectedRow(d), step.row);
         }
@@ -527,13 +533,13 @@ private slots:
         WriteProfile("[AppData]\n" + value + "\n");
         {
             DialogDriver d;
-            auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
-            QCOMPARE(list->count(), 3);
-            const QString shown = list->item(1)->text();
+            auto* list = d.Find<QAbstractItemView>("IDC_RECENT_LIST");
+            QCOMPARE(list->model()->rowCount(), 3);
+            const QString shown = Shown(d, 1);
             QCOMPARE(shown.size(), 501);
             QVERIFY(shown.endsWith(QChar(u'\u2026')));
-            QCOMPARE(list->item(0)->text(), wide.left(499) + QChar(u'\u2026'));
-            QCOMPARE(list->item(2)->text(), QStringLiteral("last"));
+            QCOMPARE(Shown(d, 0), wide.left(499) + QChar(u'\u2026'));
+            QCOMPARE(Shown(d, 2), QStringLiteral("last"));
             list->scrollToBottom();
             list->viewport()->grab(); // lays out and paints what shows
 

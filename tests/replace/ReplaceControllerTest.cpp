@@ -97,7 +97,7 @@ private slots:
         rlimit before{};
         QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
         rlimit limited = before;
-        limited.rlim_cur = VirtualMemory() + (rlim_t(512) << 20);
+        limited.rlim_cur = VirtualMemory() + (rlim_t(64) << 20);
         QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
         f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
         setrlimit(RLIMIT_AS, &before);

@@ -87,11 +87,11 @@ TEST(WindowOptions, NamesRoundTripAndJunkIsRefused)
     EXPECT_FALSE(ParseLibrary(u"").has_value());
 
     O o;
-    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: regex_iterator", u"Line breaks: CR LF", u"libstdc++"}));
+    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: regex_iterator", u"Line breaks: LF", u"libstdc++"}));
     o.rule = SearchRule::FreshStart;
-    o.lineBreaks = O::LineBreaks::Lf;
+    o.lineBreaks = O::LineBreaks::CrLf;
     o.library = O::Library::Libcxx;
-    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: fresh start", u"Line breaks: LF", u"libc++"}));
+    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: fresh start", u"Line breaks: CR LF", u"libc++"}));
 }
 
 } // namespace

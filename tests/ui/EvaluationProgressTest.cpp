@@ -4,10 +4,10 @@
 #include "eval/EvaluationProgress.h"
 #include "ui/Resource.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -163,7 +163,8 @@ private slots:
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), kTooComplex);
         QCOMPARE(d.dialog().Store().MatchCount(), 0);
         QCOMPARE(d.dialog().Store().m_currentMatch, -1);
-        QVERIFY(!d.Find<QListWidget>("IDC_RECENT_LIST")->findItems(kCatastrophicPattern, Qt::MatchExactly).isEmpty());
+        const QAbstractItemModel* recent = d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model();
+        QVERIFY(!recent->match(recent->index(0, 0), Qt::UserRole, kCatastrophicPattern, 1, Qt::MatchExactly).isEmpty());
         QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
 
         // Responsive again: the next run works as ever.

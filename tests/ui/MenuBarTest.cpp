@@ -192,7 +192,8 @@ private slots:
         QVERIFY(program.contains(QStringLiteral("libstdc++")));
 
         d.Retype("IDC_PATTERN_EDIT", QStringLiteral("zz"));
-        d.Find<QListWidget>("IDC_RECENT_LIST")->setCurrentRow(0);
+        auto* recent = d.Find<QAbstractItemView>("IDC_RECENT_LIST");
+        recent->setCurrentIndex(recent->model()->index(0, 0));
         Entry(d, IDC_RECENT_USE)->trigger();
         d.Idle();
         QCOMPARE(d.Text("IDC_PATTERN_EDIT"), QStringLiteral("b\\r?\\nc"));

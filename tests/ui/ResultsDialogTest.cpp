@@ -74,12 +74,12 @@ private slots:
         QTest::newRow("zero-length match")
             << "x*"
             << "ab" << false << QStringList{"1 / 3", "Index: 0", "Length: 0", h, h, h, "", ""};
-        QTest::newRow("line break counts two")
+        QTest::newRow("line break counts one (LF)")
             << "b"
-            << "a\nb" << false << QStringList{"1 / 1", "Index: 3", "Length: 1", h, h, h, "b", ""};
+            << "a\nb" << false << QStringList{"1 / 1", "Index: 2", "Length: 1", h, h, h, "b", ""};
         QTest::newRow("match over a line break")
             << "a.b|a\\s+b"
-            << "xa\nb" << false << QStringList{"1 / 1", "Index: 1", "Length: 4", h, h, h, "a\nb", ""};
+            << "xa\nb" << false << QStringList{"1 / 1", "Index: 1", "Length: 3", h, h, h, "a\nb", ""};
     }
 
     void countersAndPanesShowTheCurrentMatchAndGroup()
@@ -161,7 +161,7 @@ private slots:
     {
         DialogDriver d;
         d.Search(QStringLiteral("c"), QStringLiteral("ab\ncd"));
-        // Stored at 4 (CR LF counts two); the box counts the line break once.
+        // Stored at 3 (4 with CR LF); the box counts the line break once either way.
         QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 3), kMatchSelected);
         QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 4), QColor(Qt::white));
         QCOMPARE(d.Background("IDC_SUBJECT_EDIT", 2), QColor(Qt::white));

@@ -138,7 +138,7 @@ private slots:
         QVERIFY(flags & Qt::CustomizeWindowHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(d.Find<QListWidget>("IDC_RECENT_LIST")->count(), 1); // the close box answers No
+        QCOMPARE(d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->rowCount(), 1); // the close box answers No
     }
 
     // With no site configured (the tests' build), Web Help and F1 open the page shipped with the program.
@@ -174,7 +174,7 @@ private slots:
         DialogDriver d;
         ClickLink(d, "IDC_LINK_HELP");
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("Web Help:|")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Web Help|")), qPrintable(messages[0]));
         QVERIFY2(messages[0].contains(QStringLiteral("/help/index.html")), qPrintable(messages[0]));
 
         // Donate has no page without a site, and says so without trying.
@@ -183,7 +183,7 @@ private slots:
         ClickLink(d, "IDC_LINK_DONATE");
         QVERIFY(!tried);
         QCOMPARE(messages.size(), 2);
-        QVERIFY2(messages[1].startsWith(QStringLiteral("Donate:|No web site")), qPrintable(messages[1]));
+        QVERIFY2(messages[1].startsWith(QStringLiteral("Donate|No web site")), qPrintable(messages[1]));
         QVERIFY(d.dialog().isVisible());
     }
 
