@@ -421,7 +421,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     request.rule = options.freshStart ? SearchRule::FreshStart : SearchRule::Iterator;
 
     if (options.explain)
-        return WriteExplanation(out, options, request);
+        return WriteExplanation(out, err, options, request);
 
     if (options.emitCpp) {
         std::optional<ReplaceRequest> replace;

@@ -32,12 +32,14 @@ ExplainWindow::ExplainWindow(QWidget* parent)
 }
 
 void ExplainWindow::Show(const PatternReading& reading, std::u16string_view boxText,
-                         std::regex_constants::syntax_option_type flags, std::string_view library)
+                         std::regex_constants::syntax_option_type flags, RegexLibrary library)
 {
     const bool selecting = std::exchange(m_selecting, true);
     m_tree->clear();
     m_items.assign(reading.nodes.size(), nullptr);
-    const std::string heading = GrammarName(flags) + " as " + std::string(library) + " reads it";
+    // libc++'s parser is not followed yet: say whose reading this is.
+    const std::string heading = GrammarName(flags) + " as libstdc++ reads it" +
+                                (library == RegexLibrary::LibCxx ? " (libc++ reads some patterns otherwise)" : "");
     if (reading.error) {
         std::string text = heading + ": refused.\n" + ErrorPositionLine(*reading.error, boxText);
         if (const std::string words = LibraryMessageLine(*reading.error); !words.empty())
