@@ -7,6 +7,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr std::size_t kMostLines = 20000;
+
+} // namespace
+
 ExplainWindow::ExplainWindow(QWidget* parent)
     : QDialog(parent), m_summary(new QLabel(this)), m_tree(new QTreeWidget(this))
 {
@@ -45,6 +51,11 @@ void ExplainWindow::Show(const PatternReading& reading, std::u16string_view boxT
         if (const std::string words = LibraryMessageLine(*reading.error); !words.empty())
             text += "\n" + words;
         m_summary->setText(QString::fromStdString(text));
+    } else if (reading.nodes.size() > kMostLines) {
+        // A line a part would keep the window busy for seconds at every key.
+        m_summary->setText(QString::fromStdString(heading + ", " + std::to_string(reading.markCount) +
+                                                  " capture groups: " + std::to_string(reading.nodes.size()) +
+                                                  " parts, too many to list"));
     } else {
         m_summary->setText(QString::fromStdString(heading + ", " + std::to_string(reading.markCount) +
                                                   (reading.markCount == 1 ? " capture group" : " capture groups")));
