@@ -7,6 +7,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr std::size_t kMostLines = 20000;
+
+} // namespace
+
 ExplainWindow::ExplainWindow(QWidget* parent)
     : QDialog(parent), m_summary(new QLabel(this)), m_tree(new QTreeWidget(this))
 {
@@ -32,17 +38,24 @@ ExplainWindow::ExplainWindow(QWidget* parent)
 }
 
 void ExplainWindow::Show(const PatternReading& reading, std::u16string_view boxText,
-                         std::regex_constants::syntax_option_type flags, std::string_view library)
+                         std::regex_constants::syntax_option_type flags, RegexLibrary library)
 {
     const bool selecting = std::exchange(m_selecting, true);
     m_tree->clear();
     m_items.assign(reading.nodes.size(), nullptr);
-    const std::string heading = GrammarName(flags) + " as " + std::string(library) + " reads it";
+    // libc++'s parser is not followed yet: say whose reading this is.
+    const std::string heading = GrammarName(flags) + " as libstdc++ reads it" +
+                                (library == RegexLibrary::LibCxx ? " (libc++ reads some patterns otherwise)" : "");
     if (reading.error) {
         std::string text = heading + ": refused.\n" + ErrorPositionLine(*reading.error, boxText);
         if (const std::string words = LibraryMessageLine(*reading.error); !words.empty())
             text += "\n" + words;
         m_summary->setText(QString::fromStdString(text));
+    } else if (reading.nodes.size() > kMostLines) {
+        // A line a part would keep the window busy for seconds at every key.
+        m_summary->setText(QString::fromStdString(heading + ", " + std::to_string(reading.markCount) +
+                                                  " capture groups: " + std::to_string(reading.nodes.size()) +
+                                                  " parts, too many to list"));
     } else {
         m_summary->setText(QString::fromStdString(heading + ", " + std::to_string(reading.markCount) +
                                                   (reading.markCount == 1 ? " capture group" : " capture groups")));

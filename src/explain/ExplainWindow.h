@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <regex>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 class QTreeWidget;
@@ -21,7 +22,7 @@ public:
     explicit ExplainWindow(QWidget* parent);
 
     void Show(const PatternReading& reading, std::u16string_view boxText,
-              std::regex_constants::syntax_option_type flags, std::string_view library);
+              std::regex_constants::syntax_option_type flags, RegexLibrary library);
     // Makes the node's line current without telling anyone; -1 clears.
     void SelectNode(std::int32_t node);
 

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolTip>
@@ -35,6 +36,23 @@ std::int32_t ToText(std::u16string_view text, std::int32_t boxPosition)
     return static_cast<std::int32_t>(text.size());
 }
 
+// Beside the window rather than over the pattern it points into, where the screen has room.
+void PlaceBeside(QWidget* window, const QWidget* owner)
+{
+    const QScreen* screen = owner->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = owner->frameGeometry();
+    const QSize size = window->size();
+    if (frame.right() + 8 + size.width() <= room.right())
+        window->move(frame.right() + 8, frame.top());
+    else if (frame.bottom() + 8 + size.height() <= room.bottom())
+        window->move(frame.left(), frame.bottom() + 8);
+    else // over the window's right side, away from the boxes on its left
+        window->move(std::max(room.left(), room.right() - size.width()), std::max(room.top(), frame.top()));
+}
+
 bool SameSettings(const PatternSettings& a, const PatternSettings& b)
 {
     return a.flags == b.flags && a.ignoreWhitespace == b.ignoreWhitespace && a.library == b.library;
@@ -42,8 +60,9 @@ bool SameSettings(const PatternSettings& a, const PatternSettings& b)
 
 } // namespace
 
-// A red wavy underline of the refused characters, in a red that stands out
-// from the box's own background, light or dark.
+// A red wavy underline of the refused characters on a faint red ground, both
+// chosen to stand out from the box's own background, light or dark; the
+// text keeps its colour.
 class PatternGuide::Underline : public BoxColouring {
 public:
     void Set(int start, int end, const QColor& base)
@@ -52,7 +71,9 @@ public:
         m_end = end;
         m_format = QTextCharFormat();
         m_format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-        m_format.setUnderlineColor(base.lightness() < 128 ? QColor(255, 105, 97) : QColor(204, 0, 0));
+        const bool dark = base.lightness() < 128;
+        m_format.setUnderlineColor(dark ? QColor(255, 105, 97) : QColor(204, 0, 0));
+        m_format.setBackground(dark ? QColor(96, 32, 32) : QColor(255, 222, 222));
     }
     void SpansIn(int from, int to, std::vector<FormatSpan>& out) const override
     {
@@ -195,6 +216,7 @@ void PatternGuide::OpenExplainWindow()
     if (!m_window) {
         m_window = new ExplainWindow(m_owner);
         connect(m_window, &ExplainWindow::nodeChosen, this, &PatternGuide::SelectNode);
+        PlaceBeside(m_window, m_owner);
     }
     m_window->show();
     m_window->raise();
@@ -207,7 +229,7 @@ void PatternGuide::RefreshWindow()
     if (!m_window || !m_window->isVisible())
         return;
     const PatternReading& reading = Reading();
-    m_window->Show(reading, m_readText, m_readSettings.flags, LibraryName(m_readSettings.library));
+    m_window->Show(reading, m_readText, m_readSettings.flags, m_readSettings.library);
     FollowCaret();
 }
 

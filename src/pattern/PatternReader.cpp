@@ -29,6 +29,14 @@ constexpr bool kRefuseOrdinaryEscapes = true;
 constexpr bool kRefuseOrdinaryEscapes = false;
 #endif
 
+// libc++ gives ECMAScript no bit of its own (it is 0, the grammar of no other
+// grammar's bit), libstdc++ does: ask both ways.
+bool IsEcma(Flags flags)
+{
+    return (flags & rc::ECMAScript) != Flags{} ||
+           (flags & (rc::basic | rc::extended | rc::awk | rc::grep | rc::egrep)) == Flags{};
+}
+
 // The library's own limit on automaton states.
 constexpr std::size_t kStateLimit = 100000;
 // Nesting the reader follows before it gives up: its recursion must fit the
@@ -97,7 +105,7 @@ public:
     Scanner(std::wstring_view pattern, Flags flags, const std::ctype<wchar_t>& ctype)
         : m_p(pattern), m_n(static_cast<std::int32_t>(pattern.size())), m_flags(flags), m_ctype(ctype)
     {
-        m_ecma = (flags & rc::ECMAScript) != 0;
+        m_ecma = IsEcma(flags);
         m_basic = (flags & (rc::basic | rc::grep)) != 0;
         m_awk = (flags & rc::awk) != 0;
         m_spec = m_ecma                   ? "^$\\.*+?()[]{}|"
@@ -911,7 +919,7 @@ private:
 
     bool Quantifier(Frag& f)
     {
-        bool lazy = (m_flags & rc::ECMAScript) != 0;
+        bool lazy = IsEcma(m_flags);
         PatternNode node;
         node.kind = Kind::Quantifier;
         node.children.push_back(f.node);
@@ -1225,7 +1233,7 @@ private:
                     Refuse(rc::error_range, {Node(state.pending).span.begin, t.span.end},
                            ShownToken(t) + " cannot end a range", "Invalid end of '[x-x]' range in regular expression");
                 }
-            } else if (m_flags & rc::ECMAScript) {
+            } else if (IsEcma(m_flags)) {
                 state.PushChar(L'-', DashLiteral(dash));
             } else {
                 Refuse(rc::error_range, dash,

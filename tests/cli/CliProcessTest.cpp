@@ -469,6 +469,12 @@ TEST_F(CliProcess, ExplainReadsThePatternWithoutRunningIt)
     EXPECT_EQ(refused["errorPosition"], 2);
     EXPECT_EQ(refused["tree"], QJsonValue::Null);
 
+    // The libc++ engine reads with the same reader, ECMAScript included (libc++ gives it no bit of its own).
+    CliRun libcxx = Run({"--engine", "libc++", "--explain", "(?:\\n)\\d"});
+    EXPECT_EQ(libcxx.status, 0) << libcxx.err;
+    EXPECT_EQ(libcxx.out, Run({"--explain", "(?:\\n)\\d"}).out);
+    EXPECT_NE(libcxx.err.find("this is libstdc++'s"), std::string::npos) << libcxx.err;
+
     CliRun withSubject = Run({"--explain", "a", "b"});
     EXPECT_EQ(withSubject.status, 2);
     EXPECT_NE(withSubject.err.find("--explain reads the pattern alone"), std::string::npos) << withSubject.err;

@@ -203,6 +203,13 @@ private slots:
         d.Idle();
         QCOMPARE(summary->text(), QStringLiteral("ERE as libstdc++ reads it, 1 capture group"));
         QVERIFY(tree->topLevelItemCount() == 1);
+
+        // A pattern of too many parts to list is counted, not listed.
+        Pattern(d)->setPlainText(QString(30000, QChar(u'a')));
+        d.Idle();
+        QCOMPARE(summary->text(),
+                 QStringLiteral("ERE as libstdc++ reads it, 0 capture groups: 30001 parts, too many to list"));
+        QCOMPARE(tree->topLevelItemCount(), 0);
     }
 };
 

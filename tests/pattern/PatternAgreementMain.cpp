@@ -1,6 +1,10 @@
-// Runs generated patterns through the reader and std::wregex in every grammar,
-// with and without icase, and prints how often they agree.
+// Runs generated patterns (or the corpus's) through the reader and std::wregex
+// in every grammar, with and without icase, and prints how often they agree.
 //   pattern_agreement [COUNT] [SEED]
+//   pattern_agreement --corpus FILE
+// Built with clang++ -stdlib=libc++, it measures libc++ against the reader
+// (see docs/pattern-reader.md).
+#include "Corpus.h"
 #include "PatternGenerator.h"
 #include "eval/RegexTables.h"
 #include "pattern/Agreement.h"
@@ -9,33 +13,21 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string Escaped(const std::wstring& pattern)
-{
-    std::string out;
-    for (wchar_t c : pattern) {
-        if (c >= 0x20 && c < 0x7F)
-            out += static_cast<char>(c);
-        else
-            out += "\\u{" + std::to_string(static_cast<unsigned>(c)) + "}";
-    }
-    return out;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    const long count = argc > 1 ? std::atol(argv[1]) : 100000;
-    const unsigned long long seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    const bool corpus = argc > 2 && std::string(argv[1]) == "--corpus";
+    std::vector<std::wstring> patterns;
+    if (corpus)
+        patterns = CorpusPatterns(argv[2]);
+    const long count = corpus ? static_cast<long>(patterns.size()) : argc > 1 ? std::atol(argv[1]) : 100000;
+    const unsigned long long seed = !corpus && argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     const std::locale locale("C.UTF-8");
     PatternGenerator generator(seed);
     long agreed[6] = {};
     long valid[6] = {};
     long shown = 0;
     for (long i = 0; i < count; ++i) {
-        const std::wstring pattern = generator.Next();
+        const std::wstring pattern = corpus ? patterns[static_cast<std::size_t>(i)] : generator.Next();
         for (std::size_t g = 0; g < kGrammars.size(); ++g) {
             bool all = true;
             for (bool icase : {false, true}) {
@@ -48,7 +40,7 @@ int main(int argc, char** argv)
                 if (!(library == reader)) {
                     all = false;
                     if (shown++ < 20)
-                        std::printf("differ: %s %s%s library %s, reader %s\n", Escaped(pattern).c_str(),
+                        std::printf("differ: %s %s%s library %s, reader %s\n", Narrow(pattern).c_str(),
                                     std::string(kGrammars[g].name).c_str(), icase ? " icase" : "",
                                     DescribeVerdict(library).c_str(), DescribeVerdict(reader).c_str());
                 }
@@ -57,7 +49,10 @@ int main(int argc, char** argv)
         }
     }
     bool ok = true;
-    std::printf("%ld generated patterns, seed %llu, each with and without icase\n", count, seed);
+    if (corpus)
+        std::printf("%ld patterns of %s, each with and without icase\n", count, argv[2]);
+    else
+        std::printf("%ld generated patterns, seed %llu, each with and without icase\n", count, seed);
     for (std::size_t g = 0; g < kGrammars.size(); ++g) {
         std::printf("%-10s agree %ld of %ld (%ld valid in the library)\n", std::string(kGrammars[g].name).c_str(),
                     agreed[g], count, valid[g]);

@@ -182,7 +182,8 @@ private slots:
                                     << QStringLiteral("Error: Please enter a regular expression.");
         QTest::newRow("unmatched paren")
             << QStringLiteral("(") << QStringLiteral("x")
-            << QStringLiteral("Error:\nregular expression error\nThe expression contained an unmatched '(' or ')'");
+            << QStringLiteral("Error:\nregular expression error\nThe expression contained an unmatched '(' or ')'\n"
+                              "At 0: `(` is never closed by `)`");
     }
 
     void rejectedInputShowsItsMessage()
