@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -89,10 +91,79 @@ void CDialogEx::CreateControls()
         m_controls.push_back(widget);
     }
     GrowTextsIntoFreeSpace();
+    KeepInsideFrames();
     // A group box only frames its neighbours; it must not hide them or take their clicks.
     for (QWidget* widget : m_controls)
         if (qobject_cast<QGroupBox*>(widget))
             widget->lower();
+}
+
+// A frame's title may be taller in the desktop's font than the template
+// allowed for: the first row of what the frame holds moves down below it
+// rather than lie over the frame's line.
+void CDialogEx::KeepInsideFrames()
+{
+    for (QWidget* frame : m_controls) {
+        auto* group = qobject_cast<QGroupBox*>(frame);
+        if (!group)
+            continue;
+        const QRect outer = group->geometry();
+        const int inside = outer.top() + group->contentsRect().top();
+        int shift = 0;
+        QList<QWidget*> firstRow;
+        for (QWidget* control : m_controls) {
+            const QRect r = control->geometry();
+            if (control == group || !outer.contains(r.center()) || r.top() >= inside)
+                continue;
+            shift = std::max(shift, inside - r.top());
+            firstRow.push_back(control);
+        }
+        for (QWidget* control : firstRow)
+            control->move(control->pos() + QPoint(0, shift));
+    }
+}
+
+// The smallest width a field shows its text in whole.
+static int FieldWidthFor(const QLabel* field)
+{
+    const int air = std::max(2, field->fontMetrics().averageCharWidth() / 2);
+    return field->fontMetrics().horizontalAdvance(field->text()) + 2 * air + 2 * field->frameWidth() + 2;
+}
+
+// Fields to the right of r on its row give up what they do not need of
+// their width, packed against the right-most one; returns the left-most
+// field's new left edge, or limit when there are none.
+int CDialogEx::CompactFieldsRightOf(const QRect& r, int limit)
+{
+    auto onTheRight = [&r](const QRect& o) {
+        return o.top() < r.bottom() && o.bottom() > r.top() && o.left() >= r.right();
+    };
+    // Up to the next control that is no field.
+    int barrier = std::numeric_limits<int>::max();
+    for (QWidget* other : m_controls)
+        if (!qobject_cast<ColouredStatic*>(other) && !qobject_cast<QGroupBox*>(other) && onTheRight(other->geometry()))
+            barrier = std::min(barrier, other->x());
+    QList<QWidget*> fields;
+    for (QWidget* other : m_controls)
+        if (qobject_cast<ColouredStatic*>(other) && onTheRight(other->geometry()) && other->x() < barrier)
+            fields.push_back(other);
+    if (fields.isEmpty())
+        return limit;
+    std::sort(fields.begin(), fields.end(), [](QWidget* a, QWidget* b) { return a->x() > b->x(); });
+    std::vector<QRect> was;
+    for (QWidget* field : fields)
+        was.push_back(field->geometry());
+    int left = was.front().left() + was.front().width();
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        // The gaps between them stay as the template has them.
+        if (i > 0)
+            left -= was[i - 1].left() - (was[i].left() + was[i].width());
+        const int width =
+            std::min(was[i].width(), FieldWidthFor(static_cast<QLabel*>(fields[static_cast<qsizetype>(i)])));
+        left -= width;
+        fields[static_cast<qsizetype>(i)]->setGeometry(left, was[i].top(), width, was[i].height());
+    }
+    return std::min(limit, left - 2);
 }
 
 // The desktop font may be wider than the one the layout was drawn for: a
@@ -117,6 +188,9 @@ void CDialogEx::GrowTextsIntoFreeSpace()
             if (other != widget && sameRow && o.left() >= r.right() && !qobject_cast<QGroupBox*>(other))
                 limit = std::min(limit, o.left() - 2);
         }
+        // Fields beside it, such as legends, may have room to spare.
+        if (widget->sizeHint().width() > limit - r.left())
+            limit = CompactFieldsRightOf(r, limit);
         r.setWidth(std::max(r.width(), std::min(widget->sizeHint().width(), limit - r.left())));
         widget->setGeometry(r);
         // Still too long: a slightly smaller font beats a cut-off word.

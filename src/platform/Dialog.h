@@ -94,6 +94,8 @@ private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& row);
     void GrowTextsIntoFreeSpace();
+    int CompactFieldsRightOf(const QRect& r, int limit);
+    void KeepInsideFrames();
     void PlaceControls();
 
     QMenuBar* m_menuBar = nullptr;

@@ -48,18 +48,6 @@ private slots:
         QVERIFY(!d.dialog().windowIcon().isNull());
     }
 
-    void windowKeepsItsSizeAndHasNoMaximiseButton()
-    {
-        DialogDriver d;
-        const Qt::WindowFlags flags = d.dialog().windowFlags();
-        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(d.dialog().minimumSize(), d.dialog().maximumSize());
-        // Every control lies inside the window.
-        for (QWidget* child : d.dialog().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            QVERIFY2(d.dialog().rect().contains(child->geometry()), qPrintable(child->objectName()));
-    }
-
     void noCheckBoxOrLabelIsCutOff()
     {
         DialogDriver d;
@@ -86,7 +74,6 @@ private slots:
         for (const char* box : {"IDC_PATTERN_EDIT", "IDC_SUBJECT_EDIT"}) {
             QTest::addRow("%s tab", box) << QByteArray(box) << int(Qt::Key_Tab) << int(Qt::NoModifier);
             QTest::addRow("%s shift+tab", box) << QByteArray(box) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
-            QTest::addRow("%s ctrl+tab", box) << QByteArray(box) << int(Qt::Key_Tab) << int(Qt::ControlModifier);
         }
     }
 

@@ -125,7 +125,7 @@ private slots:
         QStringList titles;
         for (QAction* menu : bar->actions())
             titles << menu->text();
-        QCOMPARE(titles, (QStringList{"&File", "&Edit", "E&valuate", "&Tools", "&Help"}));
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "Vie&w", "E&valuate", "&Tools", "&Help"}));
 
         const QRect pattern = d.Find("IDC_PATTERN_EDIT")->geometry();
         const QRect subject = d.Find("IDC_SUBJECT_EDIT")->geometry();
