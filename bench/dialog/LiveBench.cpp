@@ -121,15 +121,12 @@ void Measure(int mebibytes)
         last = now;
     });
     int missed = 0;
+    tick.start();
     for (int i = 0; i < 15; ++i) {
         if (!WaitFor([&] { return status->text() == kSearching; }, 5000)) {
             ++missed;
             QTest::keyClick(subject, Qt::Key_X);
             continue;
-        }
-        if (i == 0) {
-            last = Clock::now();
-            tick.start();
         }
         typed.push_back(KeystrokeMillis(*subject));
     }

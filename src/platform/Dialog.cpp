@@ -65,6 +65,12 @@ CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { OnKickIdle(); });
 }
 
+CDialogEx::~CDialogEx()
+{
+    // The focus moves on while the controls go; the mark must not follow it there.
+    disconnect(m_followFocus);
+}
+
 QRect CDialogEx::MapDialogRect(int x, int y, int width, int height) const
 {
     const QFontMetrics metrics(font());
@@ -494,8 +500,10 @@ void CDialogEx::keyPressEvent(QKeyEvent* event)
 
 bool CDialogEx::focusNextPrevChild(bool next)
 {
-    if (!m_tabStops)
-        return true; // no tab stops
+    // With the focus on the dialog itself, Tab does nothing either.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!m_tabStops || !focus || focus == this)
+        return true;
     return QDialog::focusNextPrevChild(next);
 }
 
@@ -514,7 +522,7 @@ void CDialogEx::SetTabOrder(const std::vector<int>& ids)
     m_tabStops = true;
     if (!m_focusMark) {
         m_focusMark = new FocusMark(this);
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        m_followFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             QWidget* control = nullptr;
             for (QWidget* candidate : m_controls)
                 if (now && (now == candidate || candidate->isAncestorOf(now)))

@@ -209,7 +209,7 @@ private slots:
         QTest::newRow("pattern box") << QByteArray("IDC_PATTERN_EDIT") << false;
         QTest::newRow("subject box") << QByteArray("IDC_SUBJECT_EDIT") << false;
         QTest::newRow("check box") << QByteArray("IDC_IGNORE_CASE") << true;
-        QTest::newRow("recent list") << QByteArray("IDC_RECENT_LIST") << true;
+        QTest::newRow("recent list") << QByteArray("IDC_RECENT_LIST") << false; // uses the selected entry
     }
 
     void enterEndsTheDialogOnlyWhereNoControlTakesIt()
