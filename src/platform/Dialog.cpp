@@ -136,10 +136,9 @@ static int FieldWidthFor(const QLabel* field)
     return field->fontMetrics().horizontalAdvance(field->text()) + 2 * air + 2 * field->frameWidth() + 2;
 }
 
-// Fields to the right of r on its row give up what they do not need of
-// their width, packed against the right-most one; returns the left-most
-// field's new left edge, or limit when there are none.
-int CDialogEx::CompactFieldsRightOf(const QRect& r, int limit)
+// Fields to the right of r on its row, up to the next other control, give
+// up what they do not need of their width, packed against the right-most one.
+void CDialogEx::CompactFieldsRightOf(const QRect& r)
 {
     auto onTheRight = [&r](const QRect& o) {
         return o.top() < r.bottom() && o.bottom() > r.top() && o.left() >= r.right();
@@ -154,7 +153,7 @@ int CDialogEx::CompactFieldsRightOf(const QRect& r, int limit)
         if (qobject_cast<ColouredStatic*>(other) && onTheRight(other->geometry()) && other->x() < barrier)
             fields.push_back(other);
     if (fields.isEmpty())
-        return limit;
+        return;
     std::sort(fields.begin(), fields.end(), [](QWidget* a, QWidget* b) { return a->x() > b->x(); });
     std::vector<QRect> was;
     for (QWidget* field : fields)
@@ -169,7 +168,6 @@ int CDialogEx::CompactFieldsRightOf(const QRect& r, int limit)
         left -= width;
         fields[static_cast<qsizetype>(i)]->setGeometry(left, was[i].top(), width, was[i].height());
     }
-    return std::min(limit, left - 2);
 }
 
 // The desktop font may be wider than the one the layout was drawn for: a
@@ -187,16 +185,22 @@ void CDialogEx::GrowTextsIntoFreeSpace()
         QRect r = widget->geometry();
         if (widget->sizeHint().width() <= r.width())
             continue;
-        int limit = dialogWidth;
-        for (QWidget* other : m_controls) {
-            const QRect o = other->geometry();
-            const bool sameRow = o.top() < r.bottom() && o.bottom() > r.top();
-            if (other != widget && sameRow && o.left() >= r.right() && !qobject_cast<QGroupBox*>(other))
-                limit = std::min(limit, o.left() - 2);
-        }
+        auto limitFor = [&] {
+            int limit = dialogWidth;
+            for (QWidget* other : m_controls) {
+                const QRect o = other->geometry();
+                const bool sameRow = o.top() < r.bottom() && o.bottom() > r.top();
+                if (other != widget && sameRow && o.left() >= r.right() && !qobject_cast<QGroupBox*>(other))
+                    limit = std::min(limit, o.left() - 2);
+            }
+            return limit;
+        };
+        int limit = limitFor();
         // Fields beside it, such as legends, may have room to spare.
-        if (widget->sizeHint().width() > limit - r.left())
-            limit = CompactFieldsRightOf(r, limit);
+        if (widget->sizeHint().width() > limit - r.left()) {
+            CompactFieldsRightOf(r);
+            limit = limitFor();
+        }
         r.setWidth(std::max(r.width(), std::min(widget->sizeHint().width(), limit - r.left())));
         widget->setGeometry(r);
         // Still too long: a slightly smaller font beats a cut-off word.

@@ -95,7 +95,7 @@ private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& row);
     void GrowTextsIntoFreeSpace();
-    int CompactFieldsRightOf(const QRect& r, int limit);
+    void CompactFieldsRightOf(const QRect& r);
     void KeepInsideFrames();
     void PlaceControls();
 

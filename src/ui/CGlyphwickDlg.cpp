@@ -6,6 +6,7 @@
 #include "help/HelpPage.h"
 #include "library/LibraryComparison.h"
 #include "library/LibraryRunner.h"
+#include "live/LiveSearch.h"
 #include "options/WindowOptions.h"
 #include "platform/StaticControls.h"
 #include "recent/RecentList.h"

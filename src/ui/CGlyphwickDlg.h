@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CTabRichEditCtrl.h"
-#include "live/LiveSearch.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
 
@@ -20,6 +19,7 @@
 class CancelToken;
 class LibraryComparison;
 class LibraryRunner;
+class LiveSearch;
 class QMenuBar;
 class QKeyEvent;
 class QMouseEvent;
@@ -200,7 +200,8 @@ private:
     // A failed save is said where the user looks too, not only on standard error.
     void SaveAndSay(bool leaving);
     std::unique_ptr<LiveSearch> CreateLiveSearch();
-    std::optional<LiveSearch::Work> StartLiveRun();
+    // A run that starts by itself: its work for the worker thread, which gives back what shows its result.
+    std::optional<std::function<std::function<void()>(CancelToken&)>> StartLiveRun();
     void ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
                         std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& result);
 

@@ -4,6 +4,7 @@
 #include "ui/MainDialogTemplate.h"
 #include "ui/Resource.h"
 
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QMenuBar>
@@ -208,6 +209,56 @@ private slots:
         const QRect screen = d.dialog().screen()->availableGeometry();
         QCOMPARE(d.dialog().size(), screen.size().expandedTo(d.dialog().minimumSize()));
         QVERIFY(screen.intersects(d.dialog().geometry()));
+    }
+
+    void boxesKeepTheWindowsFontAndStayInsideTheirFrame_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("desktop font") << 1.0;
+        QTest::newRow("one and a half times") << 1.5;
+    }
+
+    void boxesKeepTheWindowsFontAndStayInsideTheirFrame()
+    {
+        QFETCH(qreal, scale);
+        QFont font = m_font;
+        font.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(font);
+        DialogDriver d;
+        auto* groups = d.Find<QCheckBox>("IDC_HIGHLIGHT_GROUPS");
+        QCOMPARE(groups->font(), d.Find("IDC_HIGHLIGHT_MATCHES")->font());
+        QVERIFY(groups->width() >= groups->sizeHint().width());
+        groups->setChecked(true);
+        d.Idle();
+        VerifyTidy(d); // the legends beside it too
+        // The language box lies inside the options frame, below its title.
+        QGroupBox* frame = nullptr;
+        for (auto* group : d.dialog().findChildren<QGroupBox*>())
+            frame = group;
+        QVERIFY(frame);
+        const QRect inside = frame->contentsRect().translated(frame->pos());
+        for (const char* name : {"IDC_LANGUAGE", "IDC_IGNORE_CASE", "IDC_IGNORE_WHITESPACE"})
+            QVERIFY2(inside.contains(d.Find(name)->geometry()), name);
+    }
+
+    void statusBarFieldsStandApartAndOffTheEdge()
+    {
+        DialogDriver d;
+        d.Search(QStringLiteral("a"), QStringLiteral("a"));
+        auto* bar = d.Find<QStatusBar>("statusBar");
+        const int em = bar->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+        // Where each field's text lies in the bar, left to right.
+        std::vector<std::pair<int, int>> texts;
+        for (const char* name : {"statusSummary", "statusRule", "statusLineBreaks", "statusLibrary"}) {
+            auto* field = d.Find<QLabel>(name);
+            const QRect inside = field->contentsRect();
+            const int width = field->fontMetrics().horizontalAdvance(field->text());
+            const int left = field->mapTo(bar, inside.topLeft()).x();
+            texts.emplace_back(left, left + width);
+        }
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            QVERIFY2(texts[i].first - texts[i - 1].second >= 2 * em, qPrintable(QString::number(i)));
+        QVERIFY(bar->width() - texts.back().second >= em);
     }
 
 private:
