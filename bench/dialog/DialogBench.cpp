@@ -7,8 +7,10 @@
 #include "platform/Controls.h"
 #include "platform/RichEdit.h"
 #include "ui/CGlyphwickDlg.h"
+#include "ui/Resource.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
@@ -87,6 +89,9 @@ struct Dialog {
         pattern = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_PATTERN_EDIT"));
         subject = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_SUBJECT_EDIT"));
         dialog.findChild<QAbstractButton*>(QStringLiteral("IDC_HIGHLIGHT_GROUPS"))->click();
+        // These are the figures of the user's own runs; live_bench times the runs as you type.
+        if (QAction* live = dialog.GetMenuEntry(ID_EVALUATE_SEARCH_AS_YOU_TYPE); live && live->isChecked())
+            live->trigger();
     }
 
     void Click(const char* name)

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,6 +65,12 @@ CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { OnKickIdle(); });
 }
 
+CDialogEx::~CDialogEx()
+{
+    // The focus moves on while the controls go; the mark must not follow it there.
+    disconnect(m_followFocus);
+}
+
 QRect CDialogEx::MapDialogRect(int x, int y, int width, int height) const
 {
     const QFontMetrics metrics(font());
@@ -89,10 +97,77 @@ void CDialogEx::CreateControls()
         m_controls.push_back(widget);
     }
     GrowTextsIntoFreeSpace();
+    KeepInsideFrames();
     // A group box only frames its neighbours; it must not hide them or take their clicks.
     for (QWidget* widget : m_controls)
         if (qobject_cast<QGroupBox*>(widget))
             widget->lower();
+}
+
+// A frame's title may be taller in the desktop's font than the template
+// allowed for: the first row of what the frame holds moves down below it
+// rather than lie over the frame's line.
+void CDialogEx::KeepInsideFrames()
+{
+    for (QWidget* frame : m_controls) {
+        auto* group = qobject_cast<QGroupBox*>(frame);
+        if (!group)
+            continue;
+        const QRect outer = group->geometry();
+        const int inside = outer.top() + group->contentsRect().top();
+        int shift = 0;
+        QList<QWidget*> firstRow;
+        for (QWidget* control : m_controls) {
+            const QRect r = control->geometry();
+            if (control == group || !outer.contains(r.center()) || r.top() >= inside)
+                continue;
+            shift = std::max(shift, inside - r.top());
+            firstRow.push_back(control);
+        }
+        for (QWidget* control : firstRow)
+            control->move(control->pos() + QPoint(0, shift));
+    }
+}
+
+// The smallest width a field shows its text in whole.
+static int FieldWidthFor(const QLabel* field)
+{
+    const int air = std::max(2, field->fontMetrics().averageCharWidth() / 2);
+    return field->fontMetrics().horizontalAdvance(field->text()) + 2 * air + 2 * field->frameWidth() + 2;
+}
+
+// Fields to the right of r on its row, up to the next other control, give
+// up what they do not need of their width, packed against the right-most one.
+void CDialogEx::CompactFieldsRightOf(const QRect& r)
+{
+    auto onTheRight = [&r](const QRect& o) {
+        return o.top() < r.bottom() && o.bottom() > r.top() && o.left() >= r.right();
+    };
+    // Up to the next control that is no field.
+    int barrier = std::numeric_limits<int>::max();
+    for (QWidget* other : m_controls)
+        if (!qobject_cast<ColouredStatic*>(other) && !qobject_cast<QGroupBox*>(other) && onTheRight(other->geometry()))
+            barrier = std::min(barrier, other->x());
+    QList<QWidget*> fields;
+    for (QWidget* other : m_controls)
+        if (qobject_cast<ColouredStatic*>(other) && onTheRight(other->geometry()) && other->x() < barrier)
+            fields.push_back(other);
+    if (fields.isEmpty())
+        return;
+    std::sort(fields.begin(), fields.end(), [](QWidget* a, QWidget* b) { return a->x() > b->x(); });
+    std::vector<QRect> was;
+    for (QWidget* field : fields)
+        was.push_back(field->geometry());
+    int left = was.front().left() + was.front().width();
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        // The gaps between them stay as the template has them.
+        if (i > 0)
+            left -= was[i - 1].left() - (was[i].left() + was[i].width());
+        const int width =
+            std::min(was[i].width(), FieldWidthFor(static_cast<QLabel*>(fields[static_cast<qsizetype>(i)])));
+        left -= width;
+        fields[static_cast<qsizetype>(i)]->setGeometry(left, was[i].top(), width, was[i].height());
+    }
 }
 
 // The desktop font may be wider than the one the layout was drawn for: a
@@ -110,12 +185,21 @@ void CDialogEx::GrowTextsIntoFreeSpace()
         QRect r = widget->geometry();
         if (widget->sizeHint().width() <= r.width())
             continue;
-        int limit = dialogWidth;
-        for (QWidget* other : m_controls) {
-            const QRect o = other->geometry();
-            const bool sameRow = o.top() < r.bottom() && o.bottom() > r.top();
-            if (other != widget && sameRow && o.left() >= r.right() && !qobject_cast<QGroupBox*>(other))
-                limit = std::min(limit, o.left() - 2);
+        auto limitFor = [&] {
+            int limit = dialogWidth;
+            for (QWidget* other : m_controls) {
+                const QRect o = other->geometry();
+                const bool sameRow = o.top() < r.bottom() && o.bottom() > r.top();
+                if (other != widget && sameRow && o.left() >= r.right() && !qobject_cast<QGroupBox*>(other))
+                    limit = std::min(limit, o.left() - 2);
+            }
+            return limit;
+        };
+        int limit = limitFor();
+        // Fields beside it, such as legends, may have room to spare.
+        if (widget->sizeHint().width() > limit - r.left()) {
+            CompactFieldsRightOf(r);
+            limit = limitFor();
         }
         r.setWidth(std::max(r.width(), std::min(widget->sizeHint().width(), limit - r.left())));
         widget->setGeometry(r);
@@ -419,8 +503,10 @@ void CDialogEx::keyPressEvent(QKeyEvent* event)
 
 bool CDialogEx::focusNextPrevChild(bool next)
 {
-    if (!m_tabStops)
-        return true; // no tab stops
+    // With the focus on the dialog itself, Tab does nothing either.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!m_tabStops || !focus || focus == this)
+        return true;
     return QDialog::focusNextPrevChild(next);
 }
 
@@ -439,7 +525,7 @@ void CDialogEx::SetTabOrder(const std::vector<int>& ids)
     m_tabStops = true;
     if (!m_focusMark) {
         m_focusMark = new FocusMark(this);
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        m_followFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             QWidget* control = nullptr;
             for (QWidget* candidate : m_controls)
                 if (now && (now == candidate || candidate->isAncestorOf(now)))

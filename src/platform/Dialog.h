@@ -36,6 +36,7 @@ class CDialogEx : public QDialog {
     Q_OBJECT
 public:
     CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent);
+    ~CDialogEx() override;
 
     int DoModal();
     void EndDialog(int result);
@@ -94,6 +95,8 @@ private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& row);
     void GrowTextsIntoFreeSpace();
+    void CompactFieldsRightOf(const QRect& r);
+    void KeepInsideFrames();
     void PlaceControls();
 
     QMenuBar* m_menuBar = nullptr;
@@ -103,6 +106,7 @@ private:
     std::vector<QRect> m_placed;
     std::vector<ControlStretch> m_stretch;
     FocusMark* m_focusMark = nullptr;
+    QMetaObject::Connection m_followFocus;
     bool m_tabStops = false;
     QTimer m_idleTimer;
     bool m_initialised = false;

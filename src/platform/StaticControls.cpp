@@ -117,6 +117,12 @@ void LinkLabel::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+// One link a label: Tab leaves it at once rather than step to the link inside.
+bool LinkLabel::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
 void LinkLabel::keyReleaseEvent(QKeyEvent* event)
 {
     if (!IsEnter(event)) {

@@ -8,6 +8,7 @@
 #include "help/HelpPage.h"
 #include "library/LibraryComparison.h"
 #include "library/LibraryRunner.h"
+#include "live/LiveSearch.h"
 #include "matches/MatchesWindow.h"
 #include "matches/ResultExport.h"
 #include "options/WindowOptions.h"

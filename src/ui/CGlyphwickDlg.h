@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CTabRichEditCtrl.h"
-#include "live/LiveSearch.h"
 #include "platform/Dialog.h"
 #include "platform/RichEdit.h"
 
@@ -24,6 +23,7 @@ class LibraryRunner;
 class MatchesWindow;
 class ResultExport;
 class StringFiles;
+class LiveSearch;
 class QMenuBar;
 class QKeyEvent;
 class QMouseEvent;
@@ -220,7 +220,8 @@ private:
     // A failed save is said where the user looks too, not only on standard error.
     void SaveAndSay(bool leaving);
     std::unique_ptr<LiveSearch> CreateLiveSearch();
-    std::optional<LiveSearch::Work> StartLiveRun();
+    // A run that starts by itself: its work for the worker thread, which gives back what shows its result.
+    std::optional<std::function<std::function<void()>(CancelToken&)>> StartLiveRun();
     void ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
                         std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& result);
 

@@ -35,7 +35,7 @@ void CGlyphwickDlg::OnLiveInputChanged()
     m_live->Edited();
 }
 
-std::optional<LiveSearch::Work> CGlyphwickDlg::StartLiveRun()
+std::optional<std::function<std::function<void()>(CancelToken&)>> CGlyphwickDlg::StartLiveRun()
 {
     const WindowOptions::Library library = m_options->library;
     // A missing engine program is said when the user asks for a run, not at each keystroke.

@@ -100,6 +100,8 @@ void CGlyphwickDlg::RestoreGeometry(const std::u16string& stored)
         if (!ok)
             return;
     }
+    if (numbers[2] <= 0 || numbers[3] <= 0)
+        return;
     QRect r(numbers[0], numbers[1], numbers[2], numbers[3]);
     r.setSize(r.size().expandedTo(minimumSize()));
     // A place on a screen that is gone, or a size larger than the screen now,

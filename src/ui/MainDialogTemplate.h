@@ -17,7 +17,7 @@ ControlStretch MainDialogStretch(const ControlTemplate& row);
 // How much smaller than the template the window may be, in dialog units:
 // the right-hand column sets the limit, its list keeping two lines or so.
 inline constexpr int kMainDialogShrinkWidth = 0;
-inline constexpr int kMainDialogShrinkHeight = 40;
+inline constexpr int kMainDialogShrinkHeight = 44;
 
 // The dialog's links, by control.
 struct DialogLink {

@@ -15,8 +15,8 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("statusBar"));
-    setSizeGripEnabled(false);
-    // Without a size grip the last field would touch the window's edge.
+    // The window can be resized: a grip in its corner, which also keeps the last field off the edge.
+    setSizeGripEnabled(true);
     setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0,
                        style()->pixelMetric(QStyle::PM_LayoutRightMargin), 0);
     m_summary = new QLabel(this);
@@ -38,6 +38,8 @@ QLabel* StatusBar::AddField(const char* name)
 {
     auto* field = new QLabel(this);
     field->setObjectName(QString::fromLatin1(name));
+    // Fields a word's width apart, not a space's.
+    field->setContentsMargins(fontMetrics().horizontalAdvance(QStringLiteral("MM")), 0, 0, 0);
     addPermanentWidget(field);
     return field;
 }
