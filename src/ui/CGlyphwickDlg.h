@@ -161,6 +161,8 @@ private:
     void BindMessageMap();
     void Dispatch(const MessageMapEntry& entry);
     QMenuBar* CreateMenuBar();
+    void AddCallMenus(QMenu* evaluate);
+    void RefreshCallMenus();
     void SetAccessibleNames();
     void MoveFocusToPane(int direction);
     void OnOptionsChanged();
@@ -179,6 +181,7 @@ private:
     QIcon m_icon;
     StatusBar* m_statusBar = nullptr;
     std::unique_ptr<WindowOptions> m_options;
+    std::vector<std::function<void()>> m_callMenuChecks; // each sets one call entry's check from the options
     QFont m_actionFont;
     QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive, m_clrInfoText,
         m_clrInfoTextNoMatch, m_clrInfoBack;

@@ -35,6 +35,10 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
     request.exactMode = exactMode;
     request.rule = m_options->rule;
     request.subject = SubjectWithLineBreaks(request.subject, m_options->lineBreaks);
+    request.stackLimit = m_options->stackLimit;
+    request.syntaxOptions = m_options->syntaxOptions;
+    request.matchFlags = m_options->matchFlags;
+    request.locale = m_options->locale;
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
     return request;
@@ -84,6 +88,8 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     }
     if (result.outcome != EvaluationOutcome::Completed)
         m_matchPane.SetWindowText(result.matchPaneText);
+    if (result.outcome == EvaluationOutcome::StackOverflow)
+        ShowRunInStatusBar(result.matchPaneText);
     AfterEvaluation(request, result);
 }
 
@@ -108,7 +114,8 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
         CancelShowing(exactMode, result);
     } else {
         ShowCurrent();
-        const std::u16string summary = FormatRunSummary(Store().m_exactMode, Store().MatchCount(), result.runTime);
+        const std::u16string summary = FormatRunSummary(Store().m_exactMode, Store().MatchCount(), result.runTime) +
+                                       FormatStackNote(result.stackBytes);
         m_toolTip.UpdateTipText(summary, m_matchCounterText.widget());
         ShowRunInStatusBar(summary);
     }
