@@ -381,7 +381,7 @@ void CGlyphwickDlg::AddCallMenus(QMenu* evaluate)
         m_callMenuChecks.push_back([this, action, checked] { action->setChecked(checked(*m_options)); });
     };
     evaluate->addSeparator();
-    QMenu* stack = evaluate->addMenu(QStringLiteral("S&tack"));
+    QMenu* stack = evaluate->addMenu(QStringLiteral("Stac&k"));
     auto* stackGroup = new QActionGroup(stack);
     const std::pair<int, std::size_t> stacks[] = {{ID_STACK_8M, kDefaultStackLimit},
                                                   {ID_STACK_1M, std::size_t{1} << 20},
