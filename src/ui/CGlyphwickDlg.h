@@ -23,6 +23,7 @@ class QMenuBar;
 class QMouseEvent;
 class RecentList;
 class ReplaceController;
+class SplitController;
 class RunProgress;
 class ShownResult;
 class StatusBar;
@@ -139,6 +140,7 @@ public:
     void ShowComparison(const ComparisonStatus& status);
     void OnComparisonClicked();
     void OnToolsReplace();
+    void OnToolsSplit();
     void RefreshReplaceWindow();
     // The window's options go with the session.
     void KeepWindowOptions();
@@ -224,6 +226,7 @@ private:
     std::unique_ptr<LibraryRunner> m_library;
     std::unique_ptr<LibraryComparison> m_comparison;
     std::unique_ptr<ReplaceController> m_replace;
+    std::unique_ptr<SplitController> m_split;
 
     CancelToken* m_runningEvaluation = nullptr;
     std::optional<int> m_endAfterEvaluation;

@@ -5,12 +5,14 @@
 #include "options/WindowOptions.h"
 #include "replace/ReplaceController.h"
 #include "results/ShownResult.h"
+#include "split/SplitController.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/StatusBar.h"
 
 void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result)
 {
     m_replace->AfterEvaluation(request, m_options->library);
+    m_split->AfterEvaluation(request, m_options->library);
     StartComparison(request, result);
 }
 
@@ -38,6 +40,11 @@ void CGlyphwickDlg::OnComparisonClicked()
 void CGlyphwickDlg::OnToolsReplace()
 {
     m_replace->Open();
+}
+
+void CGlyphwickDlg::OnToolsSplit()
+{
+    m_split->Open();
 }
 
 void CGlyphwickDlg::RefreshReplaceWindow()

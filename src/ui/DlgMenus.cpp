@@ -152,7 +152,7 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
             {{ID_LIBRARY_LIBSTDCXX, "lib&stdc++", {}, 3}, {ID_LIBRARY_LIBCXX, "lib&c++", {}, 3}}, groups);
     AddEntry(evaluate, {ID_COMPARE_LIBRARIES, "C&ompare with the Other Library", {}, -1}, groups);
     AddCallMenus(evaluate);
-    AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
+    AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}, {ID_TOOLS_SPLIT, "&Split\u2026"}}, groups);
     AddMenu(bar, "&Help", {{ID_HELP_HELP, "&Help", {Key(Qt::Key_F1)}}, {ID_HELP_ABOUT, "&About Glyphwick"}}, groups);
 
     // The focus keys belong to no menu but are commands all the same.

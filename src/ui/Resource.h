@@ -72,6 +72,7 @@ enum : int {
     ID_MATCH_FLAG_FIRST = 3020, // the eight match flags, in kMatchFlagNames' order
     ID_LOCALE_USER = 3030,
     ID_LOCALE_C,
+    ID_TOOLS_SPLIT,
     ID_LOCALE_FIRST = 3040,
     ID_LOCALE_LAST = 3099,
 };
