@@ -33,6 +33,9 @@ SplitWindow::SplitWindow(QWidget* parent) : QDialog(parent)
     m_tokens->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Submatch"), QStringLiteral("Index"),
                                          QStringLiteral("Length"), QStringLiteral("Token")});
     m_tokens->verticalHeader()->hide();
+    // The numbers take what they need; the token gets the rest.
+    for (int c = 0; c < 4; ++c)
+        m_tokens->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     m_tokens->horizontalHeader()->setStretchLastSection(true);
     m_tokens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tokens->setSelectionBehavior(QAbstractItemView::SelectRows);
