@@ -223,6 +223,15 @@ EvaluationResult EvaluateChecked(const EvaluationRequest& request, MatchResultSt
         }
         break;
     }
+    case EvaluationOutcome::StackOverflow:
+        // The modelled program's stack was too small for the run: its crash, no matches.
+        CHECK(!request.subject.empty() && !offered.empty());
+        CHECK(r.matchPaneText.starts_with(u"Stack overflow: "));
+        CHECK(store.MatchCount() == 0);
+        break;
+    case EvaluationOutcome::Refused:
+        CHECK(false); // no flag or locale is asked for here
+        break;
     case EvaluationOutcome::Completed:
         CHECK(!request.subject.empty() && !offered.empty());
         CHECK(store.m_lastPattern == offered && store.m_lastSubject == request.subject);

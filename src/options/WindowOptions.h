@@ -30,7 +30,7 @@ struct WindowOptions {
     std::size_t stackLimit = kDefaultStackLimit; // 0: unlimited
     std::uint32_t syntaxOptions = 0;
     std::uint32_t matchFlags = 0;
-    std::string locale; // "": the user's
+    std::string locale = {}; // "": the user's
 
     bool operator==(const WindowOptions&) const = default;
 };
@@ -54,7 +54,7 @@ struct StatusTexts {
     std::u16string lineBreaks; // "Line breaks: CR LF" or "Line breaks: LF"
     std::u16string library;    // "libstdc++" or "libc++"
     // "Locale: C.UTF-8", then the stack and the flags where they are not the default.
-    std::u16string call;
+    std::u16string call = {};
 
     bool operator==(const StatusTexts&) const = default;
 };
