@@ -114,10 +114,9 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
         CancelShowing(exactMode, result);
     } else {
         ShowCurrent();
-        const std::u16string summary = FormatRunSummary(Store().m_exactMode, Store().MatchCount(), result.runTime) +
-                                       FormatStackNote(result.stackBytes);
+        const std::u16string summary = FormatRunSummary(Store().m_exactMode, Store().MatchCount(), result.runTime);
         m_toolTip.UpdateTipText(summary, m_matchCounterText.widget());
-        ShowRunInStatusBar(summary);
+        ShowRunInStatusBar(summary + FormatStackNote(result.stackBytes));
     }
     setUpdatesEnabled(true);
 }
