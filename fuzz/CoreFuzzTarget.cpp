@@ -224,13 +224,13 @@ EvaluationResult EvaluateChecked(const EvaluationRequest& request, MatchResultSt
         break;
     }
     case EvaluationOutcome::StackOverflow:
-        // A deep run under the default stack: what the modelled program gets.
-        CHECK(!request.subject.empty() && !offered.empty() && request.stackLimit != 0);
-        CHECK(r.matchPaneText.starts_with(u"Stack overflow"));
+        // The modelled program's stack was too small for the run: its crash, no matches.
+        CHECK(!request.subject.empty() && !offered.empty());
+        CHECK(r.matchPaneText.starts_with(u"Stack overflow: "));
+        CHECK(store.MatchCount() == 0);
         break;
     case EvaluationOutcome::Refused:
-        // Only a flag or a locale the library lacks is refused, and none is asked for here.
-        CHECK(false);
+        CHECK(false); // no flag or locale is asked for here
         break;
     case EvaluationOutcome::Completed:
         CHECK(!request.subject.empty() && !offered.empty());

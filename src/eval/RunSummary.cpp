@@ -1,5 +1,7 @@
 #include "RunSummary.h"
 
+#include "CallOptions.h"
+
 #include <cstdio>
 
 namespace {
@@ -59,4 +61,12 @@ std::u16string FormatElapsed(std::chrono::nanoseconds elapsed)
 std::u16string FormatWorkStatus(std::u16string_view doing, std::int32_t matchCount)
 {
     return std::u16string(doing) + u" " + GroupedCount(matchCount) + (matchCount == 1 ? u" match…" : u" matches…");
+}
+
+std::u16string FormatStackNote(std::size_t stackBytes)
+{
+    if (stackBytes == 0)
+        return {};
+    const std::string text = ", stack " + StackSizeText(stackBytes);
+    return std::u16string(text.begin(), text.end());
 }

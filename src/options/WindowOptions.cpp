@@ -1,6 +1,8 @@
 #include "WindowOptions.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -88,7 +90,54 @@ StatusTexts ComputeStatusTexts(const WindowOptions& options)
     t.rule = options.rule == SearchRule::Iterator ? u"Rule: regex_iterator" : u"Rule: fresh start";
     t.lineBreaks = options.lineBreaks == O::LineBreaks::CrLf ? u"Line breaks: CR LF" : u"Line breaks: LF";
     t.library = std::u16string(StoredName(options.library));
+    const std::u16string separator = u" \u00B7 ";
+    t.call = u"Locale: " + Widen(LocaleName(options.locale));
+    if (options.stackLimit != kDefaultStackLimit)
+        t.call += separator + u"Stack: " +
+                  Widen(options.stackLimit == 0 ? std::string("unlimited") : StackSizeText(options.stackLimit));
+    for (auto [set, names] : {std::pair{options.syntaxOptions, std::span<const std::string_view>(kSyntaxOptionNames)},
+                              std::pair{options.matchFlags, std::span<const std::string_view>(kMatchFlagNames)}})
+        if (set != 0)
+            t.call += separator + Widen(FlagListText(set, names));
     return t;
+}
+
+std::u16string StoredStack(std::size_t stackLimit)
+{
+    return stackLimit == 0 ? u"unlimited" : Widen(std::to_string(stackLimit));
+}
+
+std::optional<std::size_t> ParseStoredStack(std::u16string_view stored)
+{
+    if (stored.size() > 24 || std::any_of(stored.begin(), stored.end(), [](char16_t c) { return c > 0x7F; }))
+        return std::nullopt;
+    return ParseStackSize(std::string(stored.begin(), stored.end()));
+}
+
+std::optional<std::uint32_t> ParseStoredFlags(std::u16string_view stored, std::span<const std::string_view> names)
+{
+    if (std::any_of(stored.begin(), stored.end(), [](char16_t c) { return c > 0x7F; }))
+        return std::nullopt;
+    std::string unknown;
+    return ParseFlagList(std::string(stored.begin(), stored.end()), names, unknown);
+}
+
+std::vector<std::string> InstalledLocales()
+{
+    std::vector<std::string> names;
+    FILE* list = ::popen("locale -a 2>/dev/null", "r");
+    if (!list)
+        return names;
+    char line[256];
+    while (std::fgets(line, sizeof line, list)) {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        if (!name.empty() && name != "C" && name != "POSIX")
+            names.push_back(name);
+    }
+    ::pclose(list);
+    return names;
 }
 
 std::u16string BuiltInLibraryDescription()

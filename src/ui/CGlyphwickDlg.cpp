@@ -18,6 +18,7 @@
 #include "replace/ReplaceController.h"
 #include "results/HighlightPainter.h"
 #include "results/ShownResult.h"
+#include "split/SplitController.h"
 #include "ui/StatusBar.h"
 
 #include <QAction>
@@ -112,6 +113,7 @@ const std::vector<CGlyphwickDlg::MessageMapEntry>& CGlyphwickDlg::MessageMap()
         update(ID_LIBRARY_LIBCXX, &D::OnUpdateOption),
         update(ID_COMPARE_LIBRARIES, &D::OnUpdateOption),
         clicked(ID_TOOLS_REPLACE, &D::OnToolsReplace),
+        clicked(ID_TOOLS_SPLIT, &D::OnToolsSplit),
         clicked(ID_HELP_HELP, &D::OnHelpHelp),
         clicked(ID_HELP_ABOUT, &D::OnHelpAbout),
         clicked(ID_NEXT_PANE, &D::OnNextPane),
@@ -173,7 +175,11 @@ CGlyphwickDlg::CGlyphwickDlg(QWidget* parent)
       m_replace(std::make_unique<ReplaceController>(this, *m_options)),
       m_matches(
           std::make_unique<MatchesWindow>(this, m_result->Store(), [this](std::int32_t index) { ShowMatch(index); })),
-      m_export(std::make_unique<ResultExport>(this, m_result->Store())), m_live(CreateLiveSearch())
+      m_export(std::make_unique<ResultExport>(this, m_result->Store())),
+      m_split(std::make_unique<SplitController>(
+          this,
+          [this](std::int32_t position, std::int32_t length) { m_subjectEdit.SetSel(position, position + length); })),
+      m_live(CreateLiveSearch())
 {
     for (int size : {128, 64, 48, 32, 24, 16})
         m_icon.addFile(QStringLiteral(":/icons/glyphwick-%1.png").arg(size), QSize(size, size));

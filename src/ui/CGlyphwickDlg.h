@@ -29,6 +29,7 @@ class QKeyEvent;
 class QMouseEvent;
 class RecentList;
 class ReplaceController;
+class SplitController;
 class RunProgress;
 class ShownResult;
 class StatusBar;
@@ -148,6 +149,7 @@ public:
     void ShowComparison(const ComparisonStatus& status);
     void OnComparisonClicked();
     void OnToolsReplace();
+    void OnToolsSplit();
     void RefreshReplaceWindow();
     // The pattern explained: its refusal marked, hover text, F8, Tools > Explain Pattern.
     void CreatePatternGuide();
@@ -205,6 +207,8 @@ private:
     void BindMessageMap();
     void Dispatch(const MessageMapEntry& entry);
     QMenuBar* CreateMenuBar();
+    void AddCallMenus(QMenu* evaluate);
+    void RefreshCallMenus();
     void SetAccessibleNames();
     void MoveFocusToPane(int direction);
     void OnOptionsChanged();
@@ -228,6 +232,7 @@ private:
     QIcon m_icon;
     StatusBar* m_statusBar = nullptr;
     std::unique_ptr<WindowOptions> m_options;
+    std::vector<std::function<void()>> m_callMenuChecks; // each sets one call entry's check from the options
     QFont m_actionFont;
     QColor m_clrMatchSelected, m_clrMatchOther, m_clrGroupSelected, m_clrGroupOther, m_clrGroupInactive, m_clrInfoText,
         m_clrInfoTextNoMatch, m_clrInfoBack;
@@ -274,6 +279,7 @@ private:
     std::unique_ptr<ResultExport> m_export;
     StringFiles* m_files = nullptr;        // a child of the window
     std::unique_ptr<PatternGuide> m_guide; // made once the controls are attached
+    std::unique_ptr<SplitController> m_split;
     // Last: its worker uses the features above, and is waited for before they go.
     std::unique_ptr<LiveSearch> m_live;
 

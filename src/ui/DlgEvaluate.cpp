@@ -43,6 +43,10 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
     // alternatives, and a CR left before it would belong to the one before.
     request.pattern = SubjectWithLineBreaks(request.pattern, m_options->lineBreaks);
     request.subject = SubjectWithLineBreaks(request.subject, m_options->lineBreaks);
+    request.stackLimit = m_options->stackLimit;
+    request.syntaxOptions = m_options->syntaxOptions;
+    request.matchFlags = m_options->matchFlags;
+    request.locale = m_options->locale;
     if (request.grammarIndex < 0)
         request.grammarIndex = 0;
     return request;
@@ -108,6 +112,8 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         // Nothing is on show: the status bar no longer describes the last result.
         ForgetShownRun(token.IsCancelled() ? u"Cancelled" : u"");
     }
+    if (result.outcome == EvaluationOutcome::StackOverflow)
+        ShowRunInStatusBar(result.matchPaneText);
     if (token.IsCancelled()) {
         // Half a run has nothing to compare; the Replace window still follows.
         m_replace->AfterEvaluation(request, m_options->library);
@@ -141,7 +147,7 @@ void CGlyphwickDlg::ShowResult(RunProgress& progress, const CancelToken& token, 
         ShowCurrent();
         const std::u16string summary = FormatRunSummary(Store().m_exactMode, Store().MatchCount(), result.runTime);
         m_toolTip.UpdateTipText(summary, m_matchCounterText.widget());
-        ShowRunInStatusBar(summary);
+        ShowRunInStatusBar(summary + FormatStackNote(result.stackBytes));
     }
     setUpdatesEnabled(true);
 }

@@ -6,6 +6,7 @@
 #include "options/WindowOptions.h"
 #include "replace/ReplaceController.h"
 #include "results/ShownResult.h"
+#include "split/SplitController.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/StatusBar.h"
 
@@ -13,6 +14,7 @@ void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const Eval
 {
     m_replace->AfterEvaluation(request, m_options->library);
     m_export->AfterRun(request, result, m_options->library == WindowOptions::Library::Libcxx ? "libc++" : "");
+    m_split->AfterEvaluation(request, m_options->library);
     StartComparison(request, result);
 }
 
@@ -40,6 +42,11 @@ void CGlyphwickDlg::OnComparisonClicked()
 void CGlyphwickDlg::OnToolsReplace()
 {
     m_replace->Open();
+}
+
+void CGlyphwickDlg::OnToolsSplit()
+{
+    m_split->Open();
 }
 
 void CGlyphwickDlg::RefreshReplaceWindow()

@@ -1,5 +1,6 @@
 // The menu bar and the keyboard: every command of the window, each on the
 // handler its button uses where it has one, with the window's own options.
+#include "eval/CallOptions.h"
 #include "eval/CppProgram.h"
 #include "options/WindowOptions.h"
 #include "platform/MessageBox.h"
@@ -23,7 +24,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <span>
+#include <tuple>
 
 namespace {
 
@@ -173,7 +178,9 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
           MenuEntry{ID_TOGGLE_IGNORE_WHITESPACE, "Ignore &Whitespace in Regular Expression", {}, -1},
           MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Search &as You Type", {}, -1}})
         AddEntry(evaluate, entry, groups);
-    QMenu* tools = AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}}, groups);
+    AddCallMenus(evaluate);
+    QMenu* tools =
+        AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}, {ID_TOOLS_SPLIT, "&Split\u2026"}}, groups);
     // The pattern explained.
     AddEntry(tools, {ID_TOOLS_EXPLAIN_PATTERN, "&Explain Pattern\u2026", {Key(Qt::CTRL | Qt::Key_E)}}, groups);
     AddEntry(evaluate, {ID_EVALUATE_GO_TO_ERROR, "Go to E&rror in the Pattern", {Key(Qt::Key_F8)}}, groups);
@@ -347,6 +354,116 @@ void CGlyphwickDlg::KeepWindowOptions()
     keepFlag("options.replaceSed", m_options->replaceSed);
     keepFlag("options.replaceNoCopy", m_options->replaceNoCopy);
     keepFlag("options.replaceFirstOnly", m_options->replaceFirstOnly);
+    // The call: stack, flags, locale.
+    KeepInSession(
+        "options.stack", [this] { return StoredStack(m_options->stackLimit); },
+        [this](const std::u16string& stored) {
+            if (const auto value = ParseStoredStack(stored))
+                m_options->stackLimit = *value;
+            RefreshCallMenus();
+        });
+    for (auto [key, member, names] :
+         {std::tuple{"options.syntaxOptions", &m_options->syntaxOptions,
+                     std::span<const std::string_view>(kSyntaxOptionNames)},
+          std::tuple{"options.matchFlags", &m_options->matchFlags, std::span<const std::string_view>(kMatchFlagNames)}})
+        KeepInSession(
+            key,
+            [member, names] {
+                const std::string text = FlagListText(*member, names);
+                return std::u16string(text.begin(), text.end());
+            },
+            [this, member, names](const std::u16string& stored) {
+                if (const auto value = ParseStoredFlags(stored, names))
+                    *member = *value;
+                RefreshCallMenus();
+            });
+    KeepInSession(
+        "options.locale", [this] { return std::u16string(m_options->locale.begin(), m_options->locale.end()); },
+        [this](const std::u16string& stored) {
+            // Locale names are ASCII; anything else is not one.
+            if (std::all_of(stored.begin(), stored.end(), [](char16_t c) { return c > u' ' && c < 0x7F; }))
+                m_options->locale.assign(stored.begin(), stored.end());
+            RefreshCallMenus();
+        });
+}
+
+void CGlyphwickDlg::RefreshCallMenus()
+{
+    for (const std::function<void()>& check : m_callMenuChecks)
+        check();
+    UpdateStatusBar();
+}
+
+// Evaluate > Stack, Syntax Options, Match Flags and Locale, checked from the
+// options when they are restored; a click checks its own entry.
+void CGlyphwickDlg::AddCallMenus(QMenu* evaluate)
+{
+    using Checked = std::function<bool(const WindowOptions&)>;
+    using Choose = std::function<void(WindowOptions&)>;
+    auto add = [this](QMenu* menu, int id, const QString& text, Checked checked, Choose choose, QActionGroup* group) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QStringLiteral("command%1").arg(id));
+        action->setCheckable(true);
+        action->setChecked(checked(*m_options));
+        if (group)
+            group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choose] {
+            choose(*m_options);
+            OnOptionsChanged();
+        });
+        m_callMenuChecks.push_back([this, action, checked] { action->setChecked(checked(*m_options)); });
+    };
+    evaluate->addSeparator();
+    QMenu* stack = evaluate->addMenu(QStringLiteral("Stac&k"));
+    auto* stackGroup = new QActionGroup(stack);
+    const std::pair<int, std::size_t> stacks[] = {{ID_STACK_8M, kDefaultStackLimit},
+                                                  {ID_STACK_1M, std::size_t{1} << 20},
+                                                  {ID_STACK_512K, std::size_t{512} << 10},
+                                                  {ID_STACK_UNLIMITED, 0}};
+    const char* stackTexts[] = {"&8 MiB (Linux Main Thread)", "&1 MiB (Windows Default)",
+                                "&512 KiB (macOS Secondary Thread)", "&Unlimited"};
+    for (std::size_t i = 0; i < std::size(stacks); ++i) {
+        const std::size_t size = stacks[i].second;
+        add(
+            stack, stacks[i].first, QString::fromUtf8(stackTexts[i]),
+            [size](const WindowOptions& o) { return o.stackLimit == size; },
+            [size](WindowOptions& o) { o.stackLimit = size; }, stackGroup);
+    }
+    for (auto [title, first, member, names] :
+         {std::tuple{"S&yntax Options", ID_SYNTAX_FIRST, &WindowOptions::syntaxOptions,
+                     std::span<const std::string_view>(kSyntaxOptionNames)},
+          std::tuple{"Match &Flags", ID_MATCH_FLAG_FIRST, &WindowOptions::matchFlags,
+                     std::span<const std::string_view>(kMatchFlagNames)}}) {
+        QMenu* menu = evaluate->addMenu(QString::fromUtf8(title));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::uint32_t bit = 1U << i;
+            add(
+                menu, first + static_cast<int>(i),
+                QString::fromUtf8(names[i].data(), static_cast<qsizetype>(names[i].size())),
+                [member, bit](const WindowOptions& o) { return (o.*member & bit) != 0; },
+                [member, bit](WindowOptions& o) { o.*member ^= bit; }, nullptr);
+        }
+    }
+    QMenu* locale = evaluate->addMenu(QStringLiteral("Loc&ale"));
+    auto* localeGroup = new QActionGroup(locale);
+    auto addLocale = [add, locale, localeGroup](int id, const QString& text, const std::string& name) {
+        add(
+            locale, id, text, [name](const WindowOptions& o) { return o.locale == name; },
+            [name](WindowOptions& o) { o.locale = name; }, localeGroup);
+    };
+    addLocale(ID_LOCALE_USER, QStringLiteral("The &User's (%1)").arg(QString::fromStdString(LocaleName({}))), {});
+    addLocale(ID_LOCALE_C, QStringLiteral("\"&C\" (a Program That Sets None)"), "C");
+    // The installed ones are asked for when the menu first opens, not at every start.
+    connect(locale, &QMenu::aboutToShow, this, [locale, addLocale] {
+        if (locale->property("listed").toBool())
+            return;
+        locale->setProperty("listed", true);
+        locale->addSeparator();
+        int id = ID_LOCALE_FIRST;
+        for (const std::string& name : InstalledLocales())
+            if (id <= ID_LOCALE_LAST)
+                addLocale(id++, QString::fromStdString(name), name);
+    });
 }
 
 namespace {

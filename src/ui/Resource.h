@@ -88,3 +88,19 @@ enum : int {
     ID_TOGGLE_HIGHLIGHT_MATCHES,
     ID_TOGGLE_HIGHLIGHT_GROUPS,
 };
+
+// The call a program makes: Evaluate > Stack, Syntax Options, Match Flags and
+// Locale, whose installed locales take the ids from ID_LOCALE_FIRST on.
+enum : int {
+    ID_STACK_8M = 3000,
+    ID_STACK_1M,
+    ID_STACK_512K,
+    ID_STACK_UNLIMITED,
+    ID_SYNTAX_FIRST = 3010,     // nosubs, optimize, collate, multiline
+    ID_MATCH_FLAG_FIRST = 3020, // the eight match flags, in kMatchFlagNames' order
+    ID_LOCALE_USER = 3030,
+    ID_LOCALE_C,
+    ID_TOOLS_SPLIT,
+    ID_LOCALE_FIRST = 3040,
+    ID_LOCALE_LAST = 3099,
+};

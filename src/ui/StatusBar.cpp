@@ -32,6 +32,7 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
     m_rule = AddField("statusRule");
     m_lineBreaks = AddField("statusLineBreaks");
     m_library = AddField("statusLibrary");
+    m_call = AddField("statusCall");
 }
 
 QLabel* StatusBar::AddField(const char* name)
@@ -54,6 +55,7 @@ void StatusBar::ShowOptions(const StatusTexts& texts)
     m_rule->setText(ToQString(texts.rule));
     m_lineBreaks->setText(ToQString(texts.lineBreaks));
     m_library->setText(ToQString(texts.library));
+    m_call->setText(ToQString(texts.call));
 }
 
 void StatusBar::ShowComparison(const std::u16string& text, bool differs, const std::u16string& detail)

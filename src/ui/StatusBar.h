@@ -49,4 +49,5 @@ private:
     QLabel* m_rule;
     QLabel* m_lineBreaks;
     QLabel* m_library;
+    QLabel* m_call; // locale, stack and flags
 };

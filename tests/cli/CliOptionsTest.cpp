@@ -66,6 +66,18 @@ TEST(Arguments, UsageErrors)
         {{"--subject-file=f", "a", "b"}, "SUBJECT and --subject-file both given"},
         {{"--pattern-file", "-", "--subject-file", "-"},
          "only one of --pattern-file and --subject-file can read standard input"},
+        {{"--stack", "8X"}, "option --stack needs a size such as 8M, 512K or 1G, or unlimited, not \"8X\""},
+        {{"--stack", "0"}, "option --stack needs a size such as 8M, 512K or 1G, or unlimited, not \"0\""},
+        {{"--syntax", "nosubs,icase"},
+         "unknown flag \"icase\" for --syntax; choose from nosubs, optimize, collate, multiline"},
+        {{"--match-flags", "not_bol,multiline"},
+         "unknown flag \"multiline\" for --match-flags; choose from match_not_bol, match_not_eol, match_not_bow, "
+         "match_not_eow, match_any, match_not_null, match_continuous, match_prev_avail"},
+        {{"--locale="}, "option --locale needs a locale name such as C or C.UTF-8 (see locale -a)"},
+        {{"--tokens", "-2"}, "option --tokens needs a list of submatch numbers such as -1 or 1,2 or -1,0, not \"-2\""},
+        {{"--tokens", "-1", "--exact"},
+         "--tokens lists what std::regex_token_iterator gives: leave out --exact, --replace and --compare"},
+        {{"--stack", "1M", "--stack", "2M"}, "option --stack given more than once"},
     };
     for (const auto& [args, error] : table)
         EXPECT_EQ(ParseArguments(args).error, error) << testing::PrintToString(args);
@@ -114,8 +126,9 @@ TEST(Arguments, HelpNamesEveryOptionAndExitStatus)
 {
     std::string help = HelpText();
     for (const char* word :
-         {"--pattern-file", "--subject-file", "--grammar", "--icase", "--ignore-whitespace", "--exact", "--crlf",
-          "--json", "--timeout", "--help", "--version", "Exit status", "  0  ", "  1  ", "  2  ", "egrep"})
+         {"--pattern-file", "--subject-file", "--grammar", "--icase",   "--ignore-whitespace", "--exact",  "--crlf",
+          "--json",         "--timeout",      "--help",    "--version", "Exit status",         "  0  ",    "  1  ",
+          "  2  ",          "egrep",          "--stack",   "--syntax",  "--match-flags",       "--locale", "--tokens"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
@@ -129,11 +142,21 @@ TEST(Arguments, EngineRequestsReadBackAsSent)
     every.grammarIndex = 4;
     every.ignoreCase = every.ignoreWhitespace = every.exactMode = true;
     every.rule = SearchRule::FreshStart;
+    every.stackLimit = 0;
+    every.syntaxOptions = 0xF;
+    every.matchFlags = 0xFF;
+    every.locale = "C";
+    EvaluationRequest stack = plain;
+    stack.stackLimit = std::size_t{512} << 10;
     ReplaceRequest replace{u"[$1] \u00E9", true, true, true};
-    for (const EvaluationRequest& request : {plain, every}) {
+    for (const EvaluationRequest& request : {plain, every, stack}) {
         SCOPED_TRACE(request.grammarIndex);
         ParsedArguments p = ParseArguments(EngineArguments(request));
         ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.options.stackLimit, request.stackLimit);
+        EXPECT_EQ(p.options.syntaxOptions, request.syntaxOptions);
+        EXPECT_EQ(p.options.matchFlags, request.matchFlags);
+        EXPECT_EQ(p.options.locale.value_or(""), request.locale);
         EXPECT_EQ(p.options.grammarIndex, request.grammarIndex);
         EXPECT_EQ(p.options.ignoreCase, request.ignoreCase);
         EXPECT_EQ(p.options.ignoreWhitespace, request.ignoreWhitespace);

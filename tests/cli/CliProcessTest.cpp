@@ -1025,6 +1025,10 @@ TEST_F(CliProcess, EmitCppReproducesTheRun)
         {"--replace", "[&\\1]", "--format-sed", "--first-only", "(\\w)", "ab"},
         {"--ignore-whitespace", "--replace", "$1", "--no-copy", "( a ) | b", "\tab\x01"},
         {"(\\?)\\?/", "what?\?/\"?\?=x"}, // two question marks: a trigraph unless escaped
+        {"--syntax", "multiline,nosubs", "--match-flags", "not_eol,not_null", "^(b)|a$|x*", "a\nb\na"},
+        {"--exact", "--locale", "C", "\\w+", "w\xC3\xB6rld"}, // a program that sets no locale
+        {"--stack", "unlimited", "--rule", "fresh-start", "--match-flags", "continuous", "a", "aab"},
+        {"--replace", "<$&>", "--match-flags", "not_bol", "^a|b", "ab"},
     };
     // Texts only a request carries, as JSON strings: a NUL must not end the subject.
     const std::vector<std::pair<std::string, std::string>> requests = {

@@ -87,11 +87,16 @@ TEST(WindowOptions, NamesRoundTripAndJunkIsRefused)
     EXPECT_FALSE(ParseLibrary(u"").has_value());
 
     O o;
-    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: regex_iterator", u"Line breaks: LF", u"libstdc++"}));
+    o.locale = "C"; // the user's would depend on the environment
+    EXPECT_EQ(ComputeStatusTexts(o),
+              (StatusTexts{u"Rule: regex_iterator", u"Line breaks: LF", u"libstdc++", u"Locale: C"}));
     o.rule = SearchRule::FreshStart;
     o.lineBreaks = O::LineBreaks::CrLf;
     o.library = O::Library::Libcxx;
-    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: fresh start", u"Line breaks: CR LF", u"libc++"}));
+    o.stackLimit = 0;
+    o.matchFlags = 1U << 6;
+    EXPECT_EQ(ComputeStatusTexts(o), (StatusTexts{u"Rule: fresh start", u"Line breaks: CR LF", u"libc++",
+                                                  u"Locale: C \u00B7 Stack: unlimited \u00B7 match_continuous"}));
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+// Evaluate > Stack, Syntax Options, Match Flags and Locale in the real window.
+#include "DialogDriver.h"
+#include "TemporaryProfile.h"
+
+#include "ui/Resource.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QSettings>
+
+class CallMenuTest : public QObject {
+    Q_OBJECT
+
+    TemporaryProfile m_profile;
+
+    static QAction* Entry(DialogDriver& d, int id)
+    {
+        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
+        if (!action)
+            qFatal("no menu entry %d", id);
+        return action;
+    }
+
+    static void Choose(DialogDriver& d, int id)
+    {
+        Entry(d, id)->trigger();
+        d.Idle();
+    }
+
+    // A long subject goes in as a user pastes it: typing it would take minutes.
+    static void Paste(DialogDriver& d, const char* box, const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        auto* edit = d.Find<QPlainTextEdit>(box);
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        d.Idle();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_profile.isValid()); }
+    void init() { QSettings().clear(); }
+
+    void aRunDeeperThanTheStackIsTheProgramsCrash()
+    {
+        DialogDriver d;
+        QVERIFY(Entry(d, ID_STACK_8M)->isChecked());
+        Choose(d, ID_STACK_1M);
+        d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(a|b)*"));
+        Paste(d, "IDC_SUBJECT_EDIT", QString(3000, QLatin1Char('a')));
+        d.Click("IDC_EXACT_MATCH");
+        const QString crash =
+            QStringLiteral("Stack overflow: a program with a 1 MiB stack crashes here (this run needed ");
+        QVERIFY2(d.Text("IDC_MATCH_TEXT").startsWith(crash), qPrintable(d.Text("IDC_MATCH_TEXT")));
+        QVERIFY2(d.Text("statusSummary").startsWith(crash), qPrintable(d.Text("statusSummary")));
+        QVERIFY(d.Text("statusCall").contains(QStringLiteral("Stack: 1 MiB")));
+
+        // Unlimited, the result shows, and the status bar still says what the stack took.
+        Choose(d, ID_STACK_UNLIMITED);
+        d.Click("IDC_EXACT_MATCH");
+        QCOMPARE(d.Text("IDC_MATCH_TEXT").size(), 3000);
+        QVERIFY2(d.Text("statusSummary").contains(QStringLiteral(", stack ")), qPrintable(d.Text("statusSummary")));
+        QVERIFY(d.Text("statusCall").contains(QStringLiteral("Stack: unlimited")));
+    }
+
+    void flagsAndLocaleReachTheRunTheCodeAndTheNextSession()
+    {
+        {
+            DialogDriver d;
+            QCOMPARE(d.Text("statusCall"), QStringLiteral("Locale: C.UTF-8"));
+            d.Search(QStringLiteral("^b"), QStringLiteral("a\nb"));
+            QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+            Choose(d, ID_SYNTAX_FIRST + 3); // multiline
+            d.Click("IDC_SEARCH");
+            QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("b"));
+            Choose(d, ID_MATCH_FLAG_FIRST + 0); // match_not_bol: ^ still matches after the line break
+            d.Click("IDC_SEARCH");
+            QCOMPARE(d.Text("statusCall"), QStringLiteral("Locale: C.UTF-8 \u00B7 multiline \u00B7 match_not_bol"));
+
+            d.Retype("IDC_PATTERN_EDIT", QStringLiteral("\\w+"));
+            Paste(d, "IDC_SUBJECT_EDIT", QStringLiteral("\u00e9t\u00e9"));
+            d.Click("IDC_SEARCH");
+            QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("\u00e9t\u00e9"));
+            Choose(d, ID_LOCALE_C);
+            d.Click("IDC_SEARCH");
+            QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("t"));
+            QVERIFY(d.Text("statusCall").startsWith(QStringLiteral("Locale: C \u00B7")));
+
+            Entry(d, ID_EDIT_COPY_CPP)->trigger();
+            const QString program = QGuiApplication::clipboard()->text();
+            QVERIFY(program.contains(QStringLiteral("std::regex_constants::multiline")));
+            QVERIFY(program.contains(QStringLiteral("const auto matchFlags = std::regex_constants::match_not_bol;")));
+            QVERIFY(program.contains(QStringLiteral("No locale set")));
+            d.dialog().close();
+        }
+        DialogDriver again;
+        QVERIFY(Entry(again, ID_SYNTAX_FIRST + 3)->isChecked());
+        QVERIFY(!Entry(again, ID_SYNTAX_FIRST)->isChecked());
+        QVERIFY(Entry(again, ID_MATCH_FLAG_FIRST)->isChecked());
+        QVERIFY(Entry(again, ID_LOCALE_C)->isChecked());
+        QVERIFY(Entry(again, ID_STACK_8M)->isChecked());
+
+        // Junk in the profile leaves the defaults.
+        QSettings settings;
+        settings.setValue(QStringLiteral("Session/options.stack"), QStringLiteral("deep"));
+        settings.setValue(QStringLiteral("Session/options.matchFlags"), QStringLiteral("not_bol,sideways"));
+        settings.setValue(QStringLiteral("Session/options.locale"), QStringLiteral("bad name"));
+        settings.sync();
+        DialogDriver junk;
+        QVERIFY(Entry(junk, ID_STACK_8M)->isChecked());
+        QVERIFY(!Entry(junk, ID_MATCH_FLAG_FIRST)->isChecked());
+        QVERIFY(Entry(junk, ID_LOCALE_USER)->isChecked());
+    }
+};
+
+QTEST_MAIN(CallMenuTest)
+#include "CallMenuTest.moc"
