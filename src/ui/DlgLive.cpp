@@ -3,10 +3,12 @@
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "eval/RunSummary.h"
+#include "explain/PatternGuide.h"
 #include "library/LibraryRun.h"
 #include "library/LibraryRunner.h"
 #include "live/LiveSearch.h"
 #include "options/WindowOptions.h"
+#include "pattern/ErrorLocation.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
 #include "results/ShownResult.h"
@@ -59,8 +61,14 @@ std::optional<std::function<std::function<void()>(CancelToken&)>> CGlyphwickDlg:
 }
 
 void CGlyphwickDlg::ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
-                                   std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& result)
+                                   std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& ran)
 {
+    // A refusal reads as an explicit run's would: where, and the library's own words.
+    const RegexLibrary library =
+        m_options->library == WindowOptions::Library::Libcxx ? RegexLibrary::LibCxx : RegexLibrary::LibStdCxx;
+    EvaluationResult result = ran;
+    if (library == RegexLibrary::LibStdCxx)
+        AddRefusalDetail(request, result, library);
     if (result.outcome == EvaluationOutcome::Completed) {
         setUpdatesEnabled(false);
         m_result->Show(std::move(working), std::move(layout), CurrentHighlightOptions());
@@ -76,8 +84,11 @@ void CGlyphwickDlg::ShowLiveResult(const EvaluationRequest& request, MatchResult
         m_matchPane.SetWindowText(result.matchPaneText);
         if (m_statusBar)
             m_statusBar->ShowSummary(u"");
+        if (result.outcome == EvaluationOutcome::StackOverflow)
+            ShowRunInStatusBar(result.matchPaneText);
     }
     AfterEvaluation(request, result);
+    m_guide->AfterEvaluation(request, result, library);
     ScheduleIdle();
 }
 

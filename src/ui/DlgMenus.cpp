@@ -176,14 +176,14 @@ QMenuBar* CGlyphwickDlg::CreateMenuBar()
     for (const MenuEntry& entry :
          {MenuEntry{0, ""}, MenuEntry{ID_TOGGLE_IGNORE_CASE, "Ignore &Case", {}, -1},
           MenuEntry{ID_TOGGLE_IGNORE_WHITESPACE, "Ignore &Whitespace in Regular Expression", {}, -1},
-          MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Search &as You Type", {}, -1}})
+          MenuEntry{ID_EVALUATE_SEARCH_AS_YOU_TYPE, "Searc&h as You Type", {}, -1}})
         AddEntry(evaluate, entry, groups);
     AddCallMenus(evaluate);
     QMenu* tools =
         AddMenu(bar, "&Tools", {{ID_TOOLS_REPLACE, "&Replace\u2026"}, {ID_TOOLS_SPLIT, "&Split\u2026"}}, groups);
     // The pattern explained.
     AddEntry(tools, {ID_TOOLS_EXPLAIN_PATTERN, "&Explain Pattern\u2026", {Key(Qt::CTRL | Qt::Key_E)}}, groups);
-    AddEntry(evaluate, {ID_EVALUATE_GO_TO_ERROR, "Go to E&rror in the Pattern", {Key(Qt::Key_F8)}}, groups);
+    AddEntry(evaluate, {ID_EVALUATE_GO_TO_ERROR, "Go to Error &in the Pattern", {Key(Qt::Key_F8)}}, groups);
     AddMenu(bar, "&Help", {{ID_HELP_HELP, "&Help", {Key(Qt::Key_F1)}}, {ID_HELP_ABOUT, "&About Glyphwick"}}, groups);
 
     // The focus keys belong to no menu but are commands all the same.
@@ -410,6 +410,7 @@ void CGlyphwickDlg::AddCallMenus(QMenu* evaluate)
         connect(action, &QAction::triggered, this, [this, choose] {
             choose(*m_options);
             OnOptionsChanged();
+            OnLiveInputChanged();
         });
         m_callMenuChecks.push_back([this, action, checked] { action->setChecked(checked(*m_options)); });
     };
