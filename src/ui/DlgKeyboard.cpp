@@ -5,9 +5,9 @@
 #include "ui/Resource.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 
 #include <array>
 #include <utility>

@@ -362,12 +362,15 @@ void CGlyphwickDlg::KeepWindowOptions()
                 m_options->stackLimit = *value;
             RefreshCallMenus();
         });
-    for (auto [key, member, names] :
-         {std::tuple{"options.syntaxOptions", &m_options->syntaxOptions,
-                     std::span<const std::string_view>(kSyntaxOptionNames)},
-          std::tuple{"options.matchFlags", &m_options->matchFlags, std::span<const std::string_view>(kMatchFlagNames)}})
+    for (const auto& kept : {std::tuple{"options.syntaxOptions", &m_options->syntaxOptions,
+                                        std::span<const std::string_view>(kSyntaxOptionNames)},
+                             std::tuple{"options.matchFlags", &m_options->matchFlags,
+                                        std::span<const std::string_view>(kMatchFlagNames)}}) {
+        // Named copies: lambdas cannot capture structured bindings on every compiler we build with.
+        std::uint32_t* const member = std::get<1>(kept);
+        const std::span<const std::string_view> names = std::get<2>(kept);
         KeepInSession(
-            key,
+            std::get<0>(kept),
             [member, names] {
                 const std::string text = FlagListText(*member, names);
                 return std::u16string(text.begin(), text.end());
@@ -377,6 +380,7 @@ void CGlyphwickDlg::KeepWindowOptions()
                     *member = *value;
                 RefreshCallMenus();
             });
+    }
     KeepInSession(
         "options.locale", [this] { return std::u16string(m_options->locale.begin(), m_options->locale.end()); },
         [this](const std::u16string& stored) {
@@ -430,11 +434,15 @@ void CGlyphwickDlg::AddCallMenus(QMenu* evaluate)
             [size](const WindowOptions& o) { return o.stackLimit == size; },
             [size](WindowOptions& o) { o.stackLimit = size; }, stackGroup);
     }
-    for (auto [title, first, member, names] :
-         {std::tuple{"S&yntax Options", ID_SYNTAX_FIRST, &WindowOptions::syntaxOptions,
-                     std::span<const std::string_view>(kSyntaxOptionNames)},
-          std::tuple{"Match &Flags", ID_MATCH_FLAG_FIRST, &WindowOptions::matchFlags,
-                     std::span<const std::string_view>(kMatchFlagNames)}}) {
+    for (const auto& flags : {std::tuple{"S&yntax Options", ID_SYNTAX_FIRST, &WindowOptions::syntaxOptions,
+                                         std::span<const std::string_view>(kSyntaxOptionNames)},
+                              std::tuple{"Match &Flags", ID_MATCH_FLAG_FIRST, &WindowOptions::matchFlags,
+                                         std::span<const std::string_view>(kMatchFlagNames)}}) {
+        // Named copies: lambdas cannot capture structured bindings on every compiler we build with.
+        const char* const title = std::get<0>(flags);
+        const int first = std::get<1>(flags);
+        const auto member = std::get<2>(flags);
+        const std::span<const std::string_view> names = std::get<3>(flags);
         QMenu* menu = evaluate->addMenu(QString::fromUtf8(title));
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::uint32_t bit = 1U << i;

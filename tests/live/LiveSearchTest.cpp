@@ -7,8 +7,8 @@
 #include "platform/MessageBox.h"
 #include "ui/Resource.h"
 
+#include <QAbstractItemView>
 #include <QAction>
-#include <QListWidget>
 #include <QSettings>
 
 #include <atomic>
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("ab"));
         QVERIFY(Status(d).startsWith(QStringLiteral("Search: 3 matches")));
         QCOMPARE(progress.shown, 0);
-        QCOMPARE(d.Find<QListWidget>("IDC_RECENT_LIST")->count(), 0);
+        QCOMPARE(d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->rowCount(), 0);
 
         // An option is an edit too.
         d.Click("IDC_IGNORE_CASE");
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(!d.Visible("IDC_MATCH_COUNTER"));
         QVERIFY(Status(d).isEmpty());
         QCOMPARE(progress.shown, 0);
-        QCOMPARE(d.Find<QListWidget>("IDC_RECENT_LIST")->count(), 0);
+        QCOMPARE(d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->rowCount(), 0);
     }
 
     void theLastCommandRunsAgain()
@@ -199,13 +199,14 @@ private slots:
         d.Type("IDC_PATTERN_EDIT", QStringLiteral("a+"));
         d.Type("IDC_SUBJECT_EDIT", QStringLiteral("aa"));
         d.Click("IDC_EXACT_MATCH");
-        QCOMPARE(d.Find<QListWidget>("IDC_RECENT_LIST")->count(), 1); // the user's own run keeps its entry
+        QCOMPARE(d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->rowCount(),
+                 1); // the user's own run keeps its entry
         d.Type("IDC_SUBJECT_EDIT", QStringLiteral("b"));
         QTRY_COMPARE(d.Text("IDC_MATCH_COUNTER"), QStringLiteral("No match"));
         d.Retype("IDC_SUBJECT_EDIT", QStringLiteral("aaa"));
         QTRY_COMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("aaa"));
         QVERIFY(dialogStore(d).m_exactMode);
-        QCOMPARE(d.Find<QListWidget>("IDC_RECENT_LIST")->count(), 1);
+        QCOMPARE(d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->rowCount(), 1);
     }
 
     void anEditCancelsARunAndNothingOfItIsShown()

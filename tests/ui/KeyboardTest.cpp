@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "ui/Resource.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -205,11 +206,12 @@ private slots:
         DialogDriver d;
         d.Search(QStringLiteral("first"), QStringLiteral("x"));
         d.Search(QStringLiteral("second"), QStringLiteral("x"));
-        auto* list = d.Find<QListWidget>("IDC_RECENT_LIST");
-        QCOMPARE(list->count(), 2);
+        auto* list = d.Find<QAbstractItemView>("IDC_RECENT_LIST");
+        const QAbstractItemModel* rows = list->model();
+        QCOMPARE(rows->rowCount(), 2);
         list->setFocus(Qt::MouseFocusReason);
-        list->setCurrentRow(1);
-        const QString chosen = list->item(1)->text();
+        list->setCurrentIndex(rows->index(1, 0));
+        const QString chosen = rows->index(1, 0).data().toString();
         Press(d, Qt::Key_Return);
         QCOMPARE(d.Text("IDC_PATTERN_EDIT"), chosen);
         QVERIFY(d.dialog().isVisible()); // Enter did not end the window
@@ -226,12 +228,12 @@ private slots:
         Press(d, Qt::Key_Delete);
         QCOMPARE(asked, 1);
         QVERIFY(question.startsWith(QStringLiteral("Remove selected expression")));
-        QCOMPARE(list->count(), 2);
+        QCOMPARE(rows->rowCount(), 2);
         answer = IDYES;
         Press(d, Qt::Key_Delete);
         QCOMPARE(asked, 2);
-        QCOMPARE(list->count(), 1);
-        QVERIFY(list->findItems(chosen, Qt::MatchExactly).isEmpty());
+        QCOMPARE(rows->rowCount(), 1);
+        QVERIFY(rows->match(rows->index(0, 0), Qt::DisplayRole, chosen, 1, Qt::MatchExactly).isEmpty());
         // Elsewhere Enter keeps its meaning: it types a line break in a box.
         d.Find("IDC_SUBJECT_EDIT")->setFocus(Qt::MouseFocusReason);
         Press(d, Qt::Key_Return);
