@@ -112,6 +112,7 @@ private slots:
         dark.setColor(QPalette::Base, QColor(30, 30, 30));
         dark.setColor(QPalette::Text, QColor(220, 220, 220));
         Pattern(d)->setPalette(dark);
+        d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(ID_LINE_BREAKS_CRLF))->trigger();
         d.Search(QStringLiteral("a\nb(c"), QStringLiteral("x")); // "a\r\nb(c": the '(' at 4, box position 3
         QVERIFY(d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("At 4: `(` is never closed by `)`")));
         const QStringList underlined = Underlines(d); // a, line end, b, (, c, end

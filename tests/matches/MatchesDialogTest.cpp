@@ -45,10 +45,12 @@ class MatchesDialogTest : public QObject {
     }
 
     // The export as the tool writes it, the time it took left out.
+    // The clock and the stack are measured anew by every run.
     static QByteArray WithoutTime(const QByteArray& json)
     {
         return QString::fromUtf8(json)
             .replace(QRegularExpression(QStringLiteral("\"elapsedMs\":[0-9.e+-]+")), QStringLiteral("\"elapsedMs\":0"))
+            .replace(QRegularExpression(QStringLiteral("\"stackBytes\":[0-9]+")), QStringLiteral("\"stackBytes\":0"))
             .toUtf8();
     }
 
@@ -89,7 +91,7 @@ private slots:
         } cells[] = {
             {0, 0, "1"},           {0, 1, "0"}, {0, 3, "a"}, {0, 4, "0"}, {0, 6, "a"}, {0, 9, "not matched"},
             {1, 3, "b"},           {1, 4, ""},  {1, 5, ""},  {1, 7, "2"}, {1, 8, "1"}, {1, 9, "b"},
-            {1, 6, "not matched"}, {2, 1, "6"}, // the line break counts two
+            {1, 6, "not matched"}, {2, 1, "5"}, // the line break counts one: LF
         };
         for (const auto& c : cells)
             QCOMPARE(Cell(table, c.row, c.column), QString::fromUtf8(c.text));
@@ -132,9 +134,8 @@ private slots:
         QVERIFY(!exported.isEmpty());
 
         QProcess cli;
-        // The window counts a line break as CR LF unless told otherwise.
-        cli.start(QStringLiteral(GLYPHWICK_CLI_PATH),
-                  {QStringLiteral("--json"), QStringLiteral("--crlf"), pattern, subject});
+        // The window reads a line break as LF, as the tool does unless told otherwise.
+        cli.start(QStringLiteral(GLYPHWICK_CLI_PATH), {QStringLiteral("--json"), pattern, subject});
         QVERIFY(cli.waitForFinished(30000));
         const QByteArray expected = cli.readAllStandardOutput();
         QVERIFY(expected.contains("\"matches\":[{"));
