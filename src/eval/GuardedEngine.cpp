@@ -138,7 +138,10 @@ public:
         std::array<unsigned char, kChunkPages> resident{};
         for (std::uintptr_t high = deepest; high > low;) {
             const std::uintptr_t from = high - std::min<std::uintptr_t>(high - low, kChunkPages * page);
-            if (::mincore(reinterpret_cast<void*>(from), high - from, resident.data()) != 0)
+            // An address inside the mapping, reached from its base rather than cast from an integer.
+            void* const address =
+                static_cast<unsigned char*>(m_base) + (from - reinterpret_cast<std::uintptr_t>(m_base));
+            if (::mincore(address, high - from, resident.data()) != 0)
                 break;
             const auto pages = static_cast<std::size_t>((high - from) / page);
             const auto* first = std::find_if(resident.begin(), resident.begin() + static_cast<std::ptrdiff_t>(pages),
