@@ -120,7 +120,8 @@ void LinkLabel::keyPressEvent(QKeyEvent* event)
 // One link a label: Tab leaves it at once rather than step to the link inside.
 bool LinkLabel::focusNextPrevChild(bool next)
 {
-    return QWidget::focusNextPrevChild(next);
+    // QLabel's own would step to the link inside: skipping it is the point.
+    return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void LinkLabel::keyReleaseEvent(QKeyEvent* event)
