@@ -404,7 +404,8 @@ void CGlyphwickDlg::AddCallMenus(QMenu* evaluate)
 {
     using Checked = std::function<bool(const WindowOptions&)>;
     using Choose = std::function<void(WindowOptions&)>;
-    auto add = [this](QMenu* menu, int id, const QString& text, Checked checked, Choose choose, QActionGroup* group) {
+    auto add = [this](QMenu* menu, int id, const QString& text, const Checked& checked, const Choose& choose,
+                      QActionGroup* group) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QStringLiteral("command%1").arg(id));
         action->setCheckable(true);
