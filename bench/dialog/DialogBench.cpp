@@ -2,6 +2,8 @@
 // Qt text box, side by side in one run. Prints figures and ratios; it never
 // fails on a slow machine.
 #include "../Median.h"
+#include "../Stopwatch.h"
+#include "WordText.h"
 #include "eval/Cancellation.h"
 #include "eval/Evaluation.h"
 #include "platform/Controls.h"
@@ -36,39 +38,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Ordinary text lines of words, three in five ending in a digit.
-QString MakeText(int bytes)
-{
-    static const char* words[] = {"the", "quick",   "brown",      "fox",     "jumps", "over", "lazy", "dog",
-                                  "and", "regular", "expression", "matches", "every", "line", "of",   "text"};
-    std::mt19937 random(7);
-    QString text;
-    text.reserve(bytes + 100);
-    int column = 0;
-    while (text.size() < bytes) {
-        QString word = QString::fromLatin1(words[random() % 16]);
-        if (random() % 5 < 3)
-            word += QString::number(random() % 10);
-        text += word;
-        column += static_cast<int>(word.size()) + 1;
-        if (column > 70) {
-            text += QChar(u'\n');
-            column = 0;
-        } else {
-            text += QChar(u' ');
-        }
-    }
-    return text;
-}
+using bench::Clock;
+using bench::Millis;
 
 // Lets the idle refresh and the painting of whatever changed run.
 void Settle(QWidget&)
@@ -269,8 +240,8 @@ int main(int argc, char** argv)
     if (!onlySizes)
         sizeList = {1, 4, 16};
 
-    const QString big = MakeText(1 << 20);
-    const QString small = MakeText(1 << 20).left(1500);
+    const QString big = bench::MakeWordText(1 << 20);
+    const QString small = bench::MakeWordText(1 << 20).left(1500);
 
     Dialog d;
     d.pattern->setPlainText(kPattern);
@@ -383,7 +354,7 @@ int main(int argc, char** argv)
     // keystroke after the result against a plain box, and memory per match.
     Dialog hundred;
     hundred.pattern->setPlainText(kPattern);
-    hundred.subject->setPlainText(MakeText(1 << 20).left(1000));
+    hundred.subject->setPlainText(bench::MakeWordText(1 << 20).left(1000));
     hundred.Click("IDC_SEARCH");
     std::vector<double> stepHundred;
     for (int i = 0; i < 9; ++i)
@@ -402,7 +373,7 @@ int main(int argc, char** argv)
     for (int mebibytes : sizeList) {
         if (mebibytes <= 0) // "dialog_bench 0": only the parts after this one
             continue;
-        const QString text = MakeText(mebibytes << 20);
+        const QString text = bench::MakeWordText(mebibytes << 20);
         const EvaluationRequest request{ToU16(kPattern),
                                         ToU16(QString(text).replace(QChar(u'\n'), QStringLiteral("\r\n"))),
                                         0,
@@ -509,9 +480,9 @@ int main(int argc, char** argv)
                 Settle(lone.dialog);
             });
         };
-        const double big16 = paste(MakeText(16 << 20));
+        const double big16 = paste(bench::MakeWordText(16 << 20));
         const double shortText = paste(QStringLiteral("x"));
-        QString line = MakeText(1000000).replace(QChar(u'\n'), QChar(u' '));
+        QString line = bench::MakeWordText(1000000).replace(QChar(u'\n'), QChar(u' '));
         const double cpuBefore = CpuMillis();
         const double pasted = paste(line);
         const double pasteCpu = CpuMillis() - cpuBefore;

@@ -2,6 +2,8 @@
 // itself goes on, beside the same keystroke in a plain Qt text box holding
 // the same text. Prints figures and ratios; it never fails on a slow machine.
 #include "../Median.h"
+#include "../Stopwatch.h"
+#include "WordText.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
 
@@ -23,36 +25,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Lines of words, three in five ending in a digit: about one match in two words.
-QString MakeText(qsizetype chars)
-{
-    static const char* words[] = {"the", "quick",   "brown",      "fox",     "jumps", "over", "lazy", "dog",
-                                  "and", "regular", "expression", "matches", "every", "line", "of",   "text"};
-    std::mt19937 random(7);
-    QString text;
-    text.reserve(chars + 100);
-    int column = 0;
-    while (text.size() < chars) {
-        QString word = QString::fromLatin1(words[random() % 16]);
-        if (random() % 5 < 3)
-            word += QString::number(random() % 10);
-        text += word;
-        column += static_cast<int>(word.size()) + 1;
-        text += column > 70 ? QChar(u'\n') : QChar(u' ');
-        if (column > 70)
-            column = 0;
-    }
-    return text;
-}
+using bench::Clock;
+using bench::Millis;
 
 void Settle()
 {
@@ -87,7 +61,7 @@ const QString kSearching = QStringLiteral("Searching\u2026");
 
 void Measure(int mebibytes)
 {
-    const QString text = MakeText(qsizetype{mebibytes} << 20);
+    const QString text = bench::MakeWordText(qsizetype{mebibytes} << 20);
     CGlyphwickDlg dialog;
     dialog.show();
     Settle();

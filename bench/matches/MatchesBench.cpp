@@ -3,6 +3,7 @@
 // its last match. Prints figures and ratios; it never fails on a slow machine.
 #include "../BenchSubject.h"
 #include "../Median.h"
+#include "../Stopwatch.h"
 #include "eval/Evaluation.h"
 #include "eval/MatchResultStore.h"
 #include "matches/MatchesWindow.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Millis;
 
 MatchResultStore Store(int copies)
 {
