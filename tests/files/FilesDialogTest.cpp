@@ -30,8 +30,7 @@ class FilesDialogTest : public QObject {
 
     static void Command(DialogDriver& d, int id)
     {
-        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
-        QVERIFY(action);
+        QAction* action = d.Entry(id);
         action->trigger();
         d.Idle();
     }

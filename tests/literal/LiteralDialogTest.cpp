@@ -24,8 +24,7 @@ class LiteralDialogTest : public QObject {
 
     static void Command(DialogDriver& d, int id)
     {
-        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
-        QVERIFY(action);
+        QAction* action = d.Entry(id);
         action->trigger();
         d.Idle();
     }

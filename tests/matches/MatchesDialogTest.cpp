@@ -20,8 +20,7 @@ class MatchesDialogTest : public QObject {
 
     static void Command(DialogDriver& d, int id)
     {
-        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
-        QVERIFY(action);
+        QAction* action = d.Entry(id);
         QVERIFY(action->isEnabled());
         action->trigger();
         d.Idle();

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -29,6 +30,15 @@ public:
     }
 
     CGlyphwickDlg& dialog() { return *m_dialog; }
+
+    // A command's action, with or without a menu entry, by its id.
+    QAction* Entry(int id) const
+    {
+        QAction* action = m_dialog->findChild<QAction*>(QStringLiteral("command%1").arg(id));
+        if (!action)
+            qFatal("no menu entry %d", id);
+        return action;
+    }
 
     template <class T = QWidget> T* Find(const char* name) const
     {

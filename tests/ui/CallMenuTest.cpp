@@ -13,17 +13,9 @@ class CallMenuTest : public QObject {
 
     TemporaryProfile m_profile;
 
-    static QAction* Entry(DialogDriver& d, int id)
-    {
-        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
-        if (!action)
-            qFatal("no menu entry %d", id);
-        return action;
-    }
-
     static void Choose(DialogDriver& d, int id)
     {
-        Entry(d, id)->trigger();
+        d.Entry(id)->trigger();
         d.Idle();
     }
 
@@ -45,7 +37,7 @@ private slots:
     void aRunDeeperThanTheStackIsTheProgramsCrash()
     {
         DialogDriver d;
-        QVERIFY(Entry(d, ID_STACK_8M)->isChecked());
+        QVERIFY(d.Entry(ID_STACK_8M)->isChecked());
         Choose(d, ID_STACK_1M);
         d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(a|b)*"));
         Paste(d, "IDC_SUBJECT_EDIT", QString(3000, QLatin1Char('a')));
@@ -87,7 +79,7 @@ private slots:
             QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("t"));
             QVERIFY(d.Text("statusCall").startsWith(QStringLiteral("Locale: C \u00B7")));
 
-            Entry(d, ID_EDIT_COPY_CPP)->trigger();
+            d.Entry(ID_EDIT_COPY_CPP)->trigger();
             const QString program = QGuiApplication::clipboard()->text();
             QVERIFY(program.contains(QStringLiteral("std::regex_constants::multiline")));
             QVERIFY(program.contains(QStringLiteral("const auto matchFlags = std::regex_constants::match_not_bol;")));
@@ -95,11 +87,11 @@ private slots:
             d.dialog().close();
         }
         DialogDriver again;
-        QVERIFY(Entry(again, ID_SYNTAX_FIRST + 3)->isChecked());
-        QVERIFY(!Entry(again, ID_SYNTAX_FIRST)->isChecked());
-        QVERIFY(Entry(again, ID_MATCH_FLAG_FIRST)->isChecked());
-        QVERIFY(Entry(again, ID_LOCALE_C)->isChecked());
-        QVERIFY(Entry(again, ID_STACK_8M)->isChecked());
+        QVERIFY(again.Entry(ID_SYNTAX_FIRST + 3)->isChecked());
+        QVERIFY(!again.Entry(ID_SYNTAX_FIRST)->isChecked());
+        QVERIFY(again.Entry(ID_MATCH_FLAG_FIRST)->isChecked());
+        QVERIFY(again.Entry(ID_LOCALE_C)->isChecked());
+        QVERIFY(again.Entry(ID_STACK_8M)->isChecked());
 
         // Junk in the profile leaves the defaults.
         QSettings settings;
@@ -108,9 +100,9 @@ private slots:
         settings.setValue(QStringLiteral("Session/options.locale"), QStringLiteral("bad name"));
         settings.sync();
         DialogDriver junk;
-        QVERIFY(Entry(junk, ID_STACK_8M)->isChecked());
-        QVERIFY(!Entry(junk, ID_MATCH_FLAG_FIRST)->isChecked());
-        QVERIFY(Entry(junk, ID_LOCALE_USER)->isChecked());
+        QVERIFY(junk.Entry(ID_STACK_8M)->isChecked());
+        QVERIFY(!junk.Entry(ID_MATCH_FLAG_FIRST)->isChecked());
+        QVERIFY(junk.Entry(ID_LOCALE_USER)->isChecked());
     }
 };
 

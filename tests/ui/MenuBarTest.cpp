@@ -46,14 +46,6 @@ class MenuBarTest : public QObject {
 
     TemporaryProfile m_profile;
 
-    static QAction* Entry(DialogDriver& d, int id)
-    {
-        QAction* action = d.dialog().findChild<QAction*>(QStringLiteral("command%1").arg(id));
-        if (!action)
-            qFatal("no menu entry %d", id);
-        return action;
-    }
-
     // Keys go where a user's keys go: to the widget with the focus.
     static void Press(DialogDriver& d, QKeyCombination key)
     {
@@ -160,29 +152,29 @@ private slots:
         DialogDriver d;
         for (int id : std::initializer_list<int>{IDC_MATCH_NEXT, IDC_MATCH_PREV, IDC_GROUP_NEXT, IDC_GROUP_PREV,
                                                  ID_EVALUATE_GO_TO_MATCH, ID_EDIT_COPY_MATCH, IDC_RECENT_USE})
-            QVERIFY2(!Entry(d, id)->isEnabled(), qPrintable(QString::number(id)));
-        QVERIFY(Entry(d, IDC_SEARCH)->isEnabled());
-        QVERIFY(Entry(d, IDC_EXACT_MATCH)->isEnabled());
+            QVERIFY2(!d.Entry(id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY(d.Entry(IDC_SEARCH)->isEnabled());
+        QVERIFY(d.Entry(IDC_EXACT_MATCH)->isEnabled());
 
         d.Search(QStringLiteral("a(b)?"), QStringLiteral("a ab"));
-        QVERIFY(Entry(d, IDC_MATCH_NEXT)->isEnabled());
-        QVERIFY(!Entry(d, IDC_MATCH_PREV)->isEnabled());
-        QVERIFY(!Entry(d, IDC_GROUP_NEXT)->isEnabled());
-        QVERIFY(Entry(d, ID_EVALUATE_GO_TO_MATCH)->isEnabled());
-        QVERIFY(Entry(d, ID_EDIT_COPY_MATCH)->isEnabled());
-        QVERIFY(Entry(d, IDC_RECENT_USE)->isEnabled());
+        QVERIFY(d.Entry(IDC_MATCH_NEXT)->isEnabled());
+        QVERIFY(!d.Entry(IDC_MATCH_PREV)->isEnabled());
+        QVERIFY(!d.Entry(IDC_GROUP_NEXT)->isEnabled());
+        QVERIFY(d.Entry(ID_EVALUATE_GO_TO_MATCH)->isEnabled());
+        QVERIFY(d.Entry(ID_EDIT_COPY_MATCH)->isEnabled());
+        QVERIFY(d.Entry(IDC_RECENT_USE)->isEnabled());
 
         d.Type("IDC_SUBJECT_EDIT", QStringLiteral("!")); // an edit discards the result
-        QVERIFY(!Entry(d, IDC_MATCH_NEXT)->isEnabled());
-        QVERIFY(!Entry(d, ID_EVALUATE_GO_TO_MATCH)->isEnabled());
-        QVERIFY(!Entry(d, ID_EDIT_COPY_MATCH)->isEnabled());
+        QVERIFY(!d.Entry(IDC_MATCH_NEXT)->isEnabled());
+        QVERIFY(!d.Entry(ID_EVALUATE_GO_TO_MATCH)->isEnabled());
+        QVERIFY(!d.Entry(ID_EDIT_COPY_MATCH)->isEnabled());
     }
 
     void menuEntriesRunTheirCommands()
     {
         DialogDriver d;
         d.Search(QStringLiteral("b\\r?\\nc"), QStringLiteral("ab\ncd"));
-        Entry(d, ID_EDIT_COPY_MATCH)->trigger();
+        d.Entry(ID_EDIT_COPY_MATCH)->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc")); // the platform's line break
 
         QTest::keyClick(d.Find<QWidget>("IDC_PATTERN_EDIT"), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
@@ -194,7 +186,7 @@ private slots:
         d.Retype("IDC_PATTERN_EDIT", QStringLiteral("zz"));
         auto* recent = d.Find<QAbstractItemView>("IDC_RECENT_LIST");
         recent->setCurrentIndex(recent->model()->index(0, 0));
-        Entry(d, IDC_RECENT_USE)->trigger();
+        d.Entry(IDC_RECENT_USE)->trigger();
         d.Idle();
         QCOMPARE(d.Text("IDC_PATTERN_EDIT"), QStringLiteral("b\\r?\\nc"));
 
@@ -203,7 +195,7 @@ private slots:
             said << ToQString(caption) + QLatin1Char('|') + ToQString(text);
             return IDYES;
         });
-        Entry(d, ID_HELP_ABOUT)->trigger();
+        d.Entry(ID_HELP_ABOUT)->trigger();
         QCOMPARE(said.size(), 1);
         QVERIFY(said[0].startsWith(QStringLiteral("About Glyphwick|Glyphwick ")));
         QVERIFY(said[0].contains(QStringLiteral("Qt " QT_VERSION_STR)));
@@ -335,7 +327,7 @@ private slots:
         QFETCH(int, lineBreaks);
         QFETCH(QString, index);
         DialogDriver d;
-        Entry(d, lineBreaks)->trigger();
+        d.Entry(lineBreaks)->trigger();
         d.Find<QAbstractButton>("IDC_HIGHLIGHT_GROUPS")->click();
         d.Search(QStringLiteral("(\\w)(\\w*)"), QStringLiteral("one\ntwo three"));
         d.Click("IDC_GROUP_NEXT");
@@ -407,7 +399,7 @@ private slots:
         QCOMPARE(d.Find("IDC_MATCH_COUNTER")->toolTip().isEmpty(), false);
 
         // A choice made after the run shows with the next run, not on the result it did not make.
-        Entry(d, ID_RULE_FRESH_START)->trigger();
+        d.Entry(ID_RULE_FRESH_START)->trigger();
         d.Idle();
         QCOMPARE(d.Text("statusRule"), QStringLiteral("Rule: regex_iterator"));
         Press(d, Qt::Key_F5);
@@ -419,13 +411,13 @@ private slots:
         DialogDriver d;
         d.Search(QStringLiteral("^\\d"), QStringLiteral("2024"));
         QCOMPARE(Counter(d), QStringLiteral("1 / 1")); // as std::regex_iterator gives it
-        Entry(d, ID_RULE_FRESH_START)->trigger();
+        d.Entry(ID_RULE_FRESH_START)->trigger();
         Press(d, Qt::Key_F5);
         QCOMPARE(Counter(d), QStringLiteral("1 / 4"));
 
         d.Search(QStringLiteral("b"), QStringLiteral("a\nb"));
         QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 2")); // LF unless told
-        Entry(d, ID_LINE_BREAKS_CRLF)->trigger();
+        d.Entry(ID_LINE_BREAKS_CRLF)->trigger();
         Press(d, Qt::Key_F5);
         QCOMPARE(d.Text("IDC_MATCH_INDEX"), QStringLiteral("Index: 3")); // CR LF counts two
         QCOMPARE(d.Text("statusLineBreaks"), QStringLiteral("Line breaks: CR LF"));
@@ -438,7 +430,7 @@ private slots:
     void replaceWindowFollowsTheFormatAndEachRun()
     {
         DialogDriver d;
-        Entry(d, ID_TOOLS_REPLACE)->trigger();
+        d.Entry(ID_TOOLS_REPLACE)->trigger();
         d.Idle();
         auto* window = d.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
         QVERIFY(window && window->isVisible());
@@ -475,7 +467,7 @@ private slots:
         d.dialog().close(); // the format and flags go with the session
 
         DialogDriver again;
-        Entry(again, ID_TOOLS_REPLACE)->trigger();
+        again.Entry(ID_TOOLS_REPLACE)->trigger();
         again.Idle();
         auto* restored = again.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
         QCOMPARE(restored->findChild<QLineEdit*>(QStringLiteral("replaceFormat"))->text(), QStringLiteral("<\\2&>"));
@@ -491,7 +483,7 @@ private slots:
         DialogDriver d;
         const QRect screen = d.dialog().screen()->availableGeometry();
         d.dialog().move(screen.topLeft());
-        Entry(d, ID_TOOLS_REPLACE)->trigger();
+        d.Entry(ID_TOOLS_REPLACE)->trigger();
         d.Idle();
         auto* window = d.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
         QCOMPARE(window->windowType(), Qt::Window);
@@ -514,7 +506,7 @@ private slots:
     void compareSaysWhetherTheOtherLibraryAgrees()
     {
         DialogDriver d;
-        Entry(d, ID_COMPARE_LIBRARIES)->trigger();
+        d.Entry(ID_COMPARE_LIBRARIES)->trigger();
         d.Search(QStringLiteral("a(b)?"), QStringLiteral("ab a"));
         QTRY_COMPARE_WITH_TIMEOUT(d.Text("statusComparison"), QStringLiteral("libc++ agrees"), 20000);
         QVERIFY(d.Visible("statusComparison"));
@@ -546,7 +538,7 @@ private slots:
         window->close();
 
         // The other way round: libc++ answers, libstdc++ is the other library.
-        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        d.Entry(ID_LIBRARY_LIBCXX)->trigger();
         Press(d, Qt::Key_F5);
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("WXconcatenate"));
         QTRY_VERIFY_WITH_TIMEOUT(d.Text("statusComparison").startsWith(QStringLiteral("libstdc++ differs: match 1")),
@@ -561,9 +553,9 @@ private slots:
         window->close();
 
         // Fresh start is compared under that rule on both sides: 4 matches each, where the iterator finds 1.
-        Entry(d, ID_RULE_FRESH_START)->trigger();
+        d.Entry(ID_RULE_FRESH_START)->trigger();
         for (int library : {ID_LIBRARY_LIBCXX, ID_LIBRARY_LIBSTDCXX}) {
-            Entry(d, library)->trigger();
+            d.Entry(library)->trigger();
             d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(0);
             d.Search(QStringLiteral("^\\d"), QStringLiteral("2024"));
             QCOMPARE(Counter(d), QStringLiteral("1 / 4"));
@@ -573,7 +565,7 @@ private slots:
                                       20000);
         }
 
-        Entry(d, ID_COMPARE_LIBRARIES)->trigger(); // off: the field goes
+        d.Entry(ID_COMPARE_LIBRARIES)->trigger(); // off: the field goes
         d.Idle();
         QVERIFY(!d.Visible("statusComparison"));
     }
@@ -582,7 +574,7 @@ private slots:
     void theChosenLibraryGivesTheResult()
     {
         DialogDriver d;
-        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        d.Entry(ID_LIBRARY_LIBCXX)->trigger();
         d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(2); // ERE: the two leftmost-longest answers differ
         d.Search(QStringLiteral(".*(cat|concatenate)"), QStringLiteral("WXconcatenateYZ"));
         QCOMPARE(Counter(d), QStringLiteral("1 / 1"));
@@ -592,17 +584,17 @@ private slots:
         QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libc++"));
         QVERIFY(d.Text("statusSummary").startsWith(QStringLiteral("Search: 1 match in ")));
         // The Replace window and the C++ code follow the library of the result.
-        Entry(d, ID_TOOLS_REPLACE)->trigger();
+        d.Entry(ID_TOOLS_REPLACE)->trigger();
         auto* replaceWindow = d.dialog().findChild<QWidget*>(QStringLiteral("replaceWindow"));
         auto* format = replaceWindow->findChild<QLineEdit*>(QStringLiteral("replaceFormat"));
         QTest::keyClick(format, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(format, QStringLiteral("[$1]"));
         auto* replaced = replaceWindow->findChild<QPlainTextEdit*>(QStringLiteral("replaceResult"));
         QCOMPARE(replaced->toPlainText(), QStringLiteral("[concatenate]YZ"));
-        Entry(d, ID_EDIT_COPY_CPP)->trigger();
+        d.Entry(ID_EDIT_COPY_CPP)->trigger();
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("taken from libc++")));
 
-        Entry(d, ID_LIBRARY_LIBSTDCXX)->trigger();
+        d.Entry(ID_LIBRARY_LIBSTDCXX)->trigger();
         d.Click("IDC_SEARCH"); // the focus is in the Replace window
         QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("WXconcat"));
         QCOMPARE(d.Text("IDC_GROUP_TEXT"), QStringLiteral("cat"));
@@ -612,7 +604,7 @@ private slots:
         replaceWindow->close();
 
         // Where the two agree: several matches, an unmatched group, a character outside the BMP, stepping.
-        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        d.Entry(ID_LIBRARY_LIBCXX)->trigger();
         d.Find<QComboBox>("IDC_LANGUAGE")->setCurrentIndex(0);
         d.Retype("IDC_PATTERN_EDIT", QStringLiteral("a(b)?"));
         d.Find<QPlainTextEdit>("IDC_SUBJECT_EDIT")
@@ -641,7 +633,7 @@ private slots:
         ProgressSeam::SetDelay(std::chrono::milliseconds(0));
         {
             DialogDriver d;
-            Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+            d.Entry(ID_LIBRARY_LIBCXX)->trigger();
             d.Search(QStringLiteral("b"), QStringLiteral("abc"));
             QElapsedTimer clock;
             qint64 cancelledAt = -1;
@@ -668,7 +660,7 @@ private slots:
             QCOMPARE(Counter(d), QStringLiteral("1 / 2"));
         }
         DialogDriver d;
-        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
+        d.Entry(ID_LIBRARY_LIBCXX)->trigger();
         QElapsedTimer clock;
         WhenProgressShows([&](QWidget*) {
             QTest::qWait(200);
@@ -688,8 +680,8 @@ private slots:
     {
         DialogDriver d;
         d.Search(QStringLiteral("b"), QStringLiteral("abcb"));
-        Entry(d, ID_LIBRARY_LIBCXX)->trigger();
-        Entry(d, ID_COMPARE_LIBRARIES)->trigger();
+        d.Entry(ID_LIBRARY_LIBCXX)->trigger();
+        d.Entry(ID_COMPARE_LIBRARIES)->trigger();
         qputenv("GLYPHWICK_ENGINE_LIBCXX", "/nonexistent/glyphwick-engine-libc++");
         QStringList said;
         MessageBoxSeam::SetAnswerer([&](const std::u16string& text, const std::u16string&) {
@@ -705,7 +697,7 @@ private slots:
         QCOMPARE(d.Text("statusLibrary"), QStringLiteral("libstdc++"));
 
         // Compare from libstdc++ says so in the status bar.
-        Entry(d, ID_LIBRARY_LIBSTDCXX)->trigger();
+        d.Entry(ID_LIBRARY_LIBSTDCXX)->trigger();
         Press(d, Qt::Key_F3);
         Press(d, Qt::Key_F5);
         QCOMPARE(Counter(d), QStringLiteral("1 / 2")); // a new run
@@ -716,23 +708,23 @@ private slots:
     {
         {
             DialogDriver d;
-            QVERIFY(Entry(d, ID_RULE_ITERATOR)->isChecked());
-            QVERIFY(Entry(d, ID_LINE_BREAKS_LF)->isChecked());
-            QVERIFY(Entry(d, ID_LIBRARY_LIBSTDCXX)->isChecked());
-            QVERIFY(!Entry(d, ID_COMPARE_LIBRARIES)->isChecked());
+            QVERIFY(d.Entry(ID_RULE_ITERATOR)->isChecked());
+            QVERIFY(d.Entry(ID_LINE_BREAKS_LF)->isChecked());
+            QVERIFY(d.Entry(ID_LIBRARY_LIBSTDCXX)->isChecked());
+            QVERIFY(!d.Entry(ID_COMPARE_LIBRARIES)->isChecked());
             // CR LF, no longer the default, is kept as any other choice.
             for (int id : {ID_RULE_FRESH_START, ID_LINE_BREAKS_CRLF, ID_LIBRARY_LIBCXX, ID_COMPARE_LIBRARIES})
-                Entry(d, id)->trigger();
+                d.Entry(id)->trigger();
             d.Idle();
-            QVERIFY(Entry(d, ID_RULE_FRESH_START)->isChecked());
-            QVERIFY(!Entry(d, ID_RULE_ITERATOR)->isChecked());
+            QVERIFY(d.Entry(ID_RULE_FRESH_START)->isChecked());
+            QVERIFY(!d.Entry(ID_RULE_ITERATOR)->isChecked());
             d.dialog().close();
         }
         DialogDriver again;
-        QVERIFY(Entry(again, ID_RULE_FRESH_START)->isChecked());
-        QVERIFY(Entry(again, ID_LINE_BREAKS_CRLF)->isChecked());
-        QVERIFY(Entry(again, ID_LIBRARY_LIBCXX)->isChecked());
-        QVERIFY(Entry(again, ID_COMPARE_LIBRARIES)->isChecked());
+        QVERIFY(again.Entry(ID_RULE_FRESH_START)->isChecked());
+        QVERIFY(again.Entry(ID_LINE_BREAKS_CRLF)->isChecked());
+        QVERIFY(again.Entry(ID_LIBRARY_LIBCXX)->isChecked());
+        QVERIFY(again.Entry(ID_COMPARE_LIBRARIES)->isChecked());
         QCOMPARE(again.Text("statusRule"), QStringLiteral("Rule: fresh start"));
 
         // Junk in the profile leaves the defaults.
@@ -741,8 +733,8 @@ private slots:
         settings.setValue(QStringLiteral("Session/options.compare"), 7);
         settings.sync();
         DialogDriver junk;
-        QVERIFY(Entry(junk, ID_RULE_ITERATOR)->isChecked());
-        QVERIFY(!Entry(junk, ID_COMPARE_LIBRARIES)->isChecked());
+        QVERIFY(junk.Entry(ID_RULE_ITERATOR)->isChecked());
+        QVERIFY(!junk.Entry(ID_COMPARE_LIBRARIES)->isChecked());
     }
 };
 
