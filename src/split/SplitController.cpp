@@ -9,6 +9,7 @@
 #include "split/SplitWindow.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -88,7 +89,11 @@ void SplitController::Open()
 {
     if (!m_window) {
         m_window = new SplitWindow(m_owner);
-        QObject::connect(m_window, &SplitWindow::listChanged, m_window, [this] { Refresh(); });
+        m_window->SetList(m_list);
+        QObject::connect(m_window, &SplitWindow::listChanged, m_window, [this] {
+            m_list = m_window->List();
+            Refresh();
+        });
         QObject::connect(m_window, &SplitWindow::tokenChosen, m_window,
                          [this](std::int32_t position, std::int32_t length) { m_select(position, length); });
     }
@@ -96,6 +101,17 @@ void SplitController::Open()
     m_window->raise();
     m_window->activateWindow();
     Refresh();
+}
+
+void SplitController::SetList(const std::u16string& list)
+{
+    constexpr std::size_t kLongest = 200;
+    if (list.size() > kLongest ||
+        std::any_of(list.begin(), list.end(), [](char16_t c) { return c < u' ' || c > 0x7E; }))
+        return;
+    m_list = list;
+    if (m_window)
+        m_window->SetList(list); // refreshes through listChanged
 }
 
 void SplitController::Refresh()
@@ -107,7 +123,7 @@ void SplitController::Refresh()
                            u"show here, after each evaluation and as the submatches are typed.");
         return;
     }
-    const std::u16string list = m_window->List();
+    const std::u16string& list = m_list;
     const std::optional<std::vector<int>> submatches = ParseSubmatchList(std::string(list.begin(), list.end()));
     if (!submatches || std::any_of(list.begin(), list.end(), [](char16_t c) { return c > 0x7F; })) {
         m_window->ShowNote(u"Type the submatches as numbers from -1 up, separated by commas: -1, 0, 1,2 or -1,0.");

@@ -28,6 +28,10 @@ public:
     // After every run, whatever its outcome.
     void AfterEvaluation(const EvaluationRequest& request, WindowOptions::Library library);
     void Refresh();
+    // The submatch list, kept with the session whether or not the window was opened.
+    std::u16string List() const { return m_list; }
+    // A stored list; text that cannot be one (not printable ASCII, or too long) leaves the list as it was.
+    void SetList(const std::u16string& list);
 
 private:
     QWidget* m_owner;
@@ -35,4 +39,5 @@ private:
     QPointer<SplitWindow> m_window;
     std::optional<EvaluationRequest> m_lastRequest;
     WindowOptions::Library m_lastLibrary = WindowOptions::Library::Libstdcxx;
+    std::u16string m_list = u"-1";
 };

@@ -308,6 +308,10 @@ bool CGlyphwickDlg::OnInitDialog()
     KeepWindowOptions();
     KeepLiveOptions();
     KeepViewOptions();
+    // The Split window's submatch list goes with the session too.
+    KeepInSession(
+        "split.submatches", [this] { return m_split->List(); },
+        [this](const std::u16string& stored) { m_split->SetList(stored); });
     SetAccessibleNames();
     SetupKeyboard();
     UpdateStatusBar();

@@ -102,6 +102,41 @@ private slots:
         QCOMPARE(box->textCursor().selectedText(), QStringLiteral("b"));
         QCOMPARE(box->textCursor().selectionStart(), 2);
     }
+
+    // The list typed comes back with the next session, and lists the tokens
+    // for it before the window is opened again; junk in the profile leaves
+    // the default.
+    void theListGoesWithTheSession()
+    {
+        {
+            DialogDriver d;
+            Open(d);
+            SetList(d, QStringLiteral("-1,0"));
+            d.dialog().close();
+        }
+        {
+            DialogDriver again;
+            again.Search(QStringLiteral(","), QStringLiteral("a,b"));
+            Open(again);
+            QCOMPARE(again.dialog().findChild<QLineEdit*>(QStringLiteral("splitSubmatches"))->text(),
+                     QStringLiteral("-1,0"));
+            QCOMPARE(Rows(again),
+                     (QStringList{QStringLiteral("-1 0 1 a"), QStringLiteral("0 1 1 ,"), QStringLiteral("-1 2 1 b")}));
+            again.dialog().close();
+        }
+        {
+            // Kept even when the window was not opened in the session between.
+            DialogDriver unopened;
+            unopened.dialog().close();
+        }
+        QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("Session/split.submatches")).toString(), QStringLiteral("-1,0"));
+        settings.setValue(QStringLiteral("Session/split.submatches"), QStringLiteral("1\n2"));
+        settings.sync();
+        DialogDriver junk;
+        Open(junk);
+        QCOMPARE(junk.dialog().findChild<QLineEdit*>(QStringLiteral("splitSubmatches"))->text(), QStringLiteral("-1"));
+    }
 };
 
 QTEST_MAIN(SplitWindowTest)
