@@ -81,6 +81,27 @@ std::u16string StackOverflowText(const EvaluationRequest& request, std::size_t s
     return std::u16string(text.begin(), text.end());
 }
 
+StackOverflowDisplay DisplayStackOverflow(std::u16string_view sentence)
+{
+    // The parts of StackOverflowText's sentence, found by the words between them.
+    constexpr std::u16string_view kStart = u"Stack overflow: a program with ";
+    constexpr std::u16string_view kWith = u" stack crashes here (this run needed ";
+    const std::size_t with = sentence.find(kWith);
+    if (!sentence.starts_with(kStart) || with == std::u16string_view::npos || !sentence.ends_with(u')'))
+        return {std::u16string(sentence), std::u16string(sentence), std::u16string(sentence)};
+    std::u16string_view needed = sentence.substr(with + kWith.size());
+    needed.remove_suffix(1);
+    const std::size_t breakAt = with + std::u16string_view(u" stack").size();
+    StackOverflowDisplay display;
+    display.pane = std::u16string(sentence.substr(0, breakAt)) + u"\r\n" + std::u16string(sentence.substr(breakAt + 1));
+    constexpr std::u16string_view kMore = u"more than ";
+    const bool more = needed.starts_with(kMore);
+    display.status = u"Stack overflow: needs " + std::u16string(more ? u"over " : u"") +
+                     std::u16string(more ? needed.substr(kMore.size()) : needed);
+    display.tip = std::u16string(sentence);
+    return display;
+}
+
 std::size_t CompilerStackReserve(std::size_t patternLength)
 {
     return kBaseReserve + patternLength * kReservePerPatternChar;

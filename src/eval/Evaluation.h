@@ -90,6 +90,20 @@ std::u16string RefusalText(const EvaluationRequest& request);
 // first, so it needed more still.
 std::u16string StackOverflowText(const EvaluationRequest& request, std::size_t stackBytes, bool exhausted);
 
+// That sentence as the window shows it, where one line of it does not fit:
+// the match pane breaks it before "crashes here", and the status bar, whose
+// field of the call names the stack when it is not the default, says it
+// short ("Stack overflow: needs 23.4 MiB") with the whole sentence in its
+// tooltip. Text that is no such sentence is kept whole.
+struct StackOverflowDisplay {
+    std::u16string pane;
+    std::u16string status;
+    std::u16string tip;
+
+    bool operator==(const StackOverflowDisplay&) const = default;
+};
+StackOverflowDisplay DisplayStackOverflow(std::u16string_view sentence);
+
 // For the runs beside Evaluate (Replace, Split): the outcome and pane text
 // when the request is turned away before anything runs (no text, a flag or
 // locale refused), in Evaluate's order.

@@ -138,7 +138,9 @@ public:
     // Makes a match current and shows it, as a step does.
     void ShowMatch(std::int32_t index);
     // After a completed run: the summary and the options it ran with.
-    void ShowRunInStatusBar(const std::u16string& summary);
+    void ShowRunInStatusBar(const std::u16string& summary, const std::u16string& tip = {});
+    // The sentence too long for one line of the pane or the status bar, in the forms that fit.
+    void ShowStackOverflow(const std::u16string& sentence);
     // Once nothing is on show (an error, a cancel, an edit): the summary
     // given, the current options and no comparison.
     void ForgetShownRun(const std::u16string& summary);

@@ -113,7 +113,7 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
         ForgetShownRun(token.IsCancelled() ? u"Cancelled" : u"");
     }
     if (result.outcome == EvaluationOutcome::StackOverflow)
-        ShowRunInStatusBar(result.matchPaneText);
+        ShowStackOverflow(result.matchPaneText);
     if (token.IsCancelled()) {
         // Half a run has nothing to compare; the Replace window still follows.
         m_replace->AfterEvaluation(request, m_options->library);

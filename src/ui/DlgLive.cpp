@@ -85,7 +85,7 @@ void CGlyphwickDlg::ShowLiveResult(const EvaluationRequest& request, MatchResult
         if (m_statusBar)
             m_statusBar->ShowSummary(u"");
         if (result.outcome == EvaluationOutcome::StackOverflow)
-            ShowRunInStatusBar(result.matchPaneText);
+            ShowStackOverflow(result.matchPaneText);
     }
     AfterEvaluation(request, result);
     m_guide->AfterEvaluation(request, result, library);

@@ -1,4 +1,5 @@
 // The status bar, and the click in the subject box that makes a match current.
+#include "eval/Evaluation.h"
 #include "library/LibraryComparison.h"
 #include "options/WindowOptions.h"
 #include "platform/RichEdit.h"
@@ -28,12 +29,19 @@ const WindowOptions& CGlyphwickDlg::ResultOptions() const
     return m_result->RanWith() ? *m_result->RanWith() : *m_options;
 }
 
-void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary)
+void CGlyphwickDlg::ShowRunInStatusBar(const std::u16string& summary, const std::u16string& tip)
 {
     m_result->SetRanWith(*m_options);
     if (m_statusBar)
-        m_statusBar->ShowSummary(summary);
+        m_statusBar->ShowSummary(summary, tip);
     UpdateStatusBar();
+}
+
+void CGlyphwickDlg::ShowStackOverflow(const std::u16string& sentence)
+{
+    const StackOverflowDisplay display = DisplayStackOverflow(sentence);
+    m_matchPane.SetWindowText(display.pane);
+    ShowRunInStatusBar(display.status, display.tip);
 }
 
 void CGlyphwickDlg::ForgetShownRun(const std::u16string& summary)

@@ -45,9 +45,10 @@ QLabel* StatusBar::AddField(const char* name)
     return field;
 }
 
-void StatusBar::ShowSummary(const std::u16string& summary)
+void StatusBar::ShowSummary(const std::u16string& summary, const std::u16string& tip)
 {
     m_summary->setText(ToQString(summary));
+    m_summary->setToolTip(ToQString(tip));
 }
 
 void StatusBar::ShowOptions(const StatusTexts& texts)

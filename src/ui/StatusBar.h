@@ -28,7 +28,8 @@ class StatusBar : public QStatusBar {
 public:
     explicit StatusBar(QWidget* parent);
 
-    void ShowSummary(const std::u16string& summary);
+    // tip: the whole text where the summary says it short.
+    void ShowSummary(const std::u16string& summary, const std::u16string& tip = {});
     void ShowOptions(const StatusTexts& texts);
     // Empty hides the field; a difference stands out. The field shows text,
     // shortened further when the bar is narrow; its tooltip has the detail.

@@ -143,6 +143,41 @@ TEST(CallStack, OverflowIsWhatTheProgramGets)
     EXPECT_EQ(Split(Deep(20000, kDefaultStackLimit), {-1}).outcome, EvaluationOutcome::StackOverflow);
 }
 
+// The sentence as the window shows it where one line does not fit: two
+// lines in the pane, a short form in the status bar (whose stack field
+// names the limit), the whole as its tip.
+TEST(CallStack, OverflowSentenceInFormsThatFit)
+{
+    struct Row {
+        std::size_t limit, needed;
+        bool exhausted;
+        const char16_t *pane, *status;
+    };
+    const Row rows[] = {
+        {std::size_t{8} << 20, std::size_t{23} << 20, false,
+         u"Stack overflow: a program with an 8 MiB stack\r\ncrashes here (this run needed 23 MiB)",
+         u"Stack overflow: needs 23 MiB"},
+        {std::size_t{512} << 10, std::size_t{1} << 30, true,
+         u"Stack overflow: a program with a 512 KiB stack\r\ncrashes here (this run needed more than 1 GiB)",
+         u"Stack overflow: needs over 1 GiB"},
+        {std::size_t{1} << 20, 1500000, false,
+         u"Stack overflow: a program with a 1 MiB stack\r\ncrashes here (this run needed 1.5 MiB)",
+         u"Stack overflow: needs 1.5 MiB"},
+    };
+    for (const Row& row : rows) {
+        EvaluationRequest request;
+        request.stackLimit = row.limit;
+        const std::u16string sentence = StackOverflowText(request, row.needed, row.exhausted);
+        const StackOverflowDisplay display = DisplayStackOverflow(sentence);
+        EXPECT_EQ(display.pane, row.pane);
+        EXPECT_EQ(display.status, row.status);
+        EXPECT_EQ(display.tip, sentence);
+    }
+    // Any other text (a refusal, a message of the engine program) is kept whole.
+    const std::u16string other = u"Error: the locale \"xx\" is not installed on this machine (see locale -a)";
+    EXPECT_EQ(DisplayStackOverflow(other), (StackOverflowDisplay{other, other, other}));
+}
+
 TEST(CallLocale, ALocaleNotInstalledIsRefusedInWords)
 {
     EvaluationRequest request{u"a", u"a", 0, false, false, false};

@@ -5,7 +5,9 @@
 #include "ui/Resource.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QSettings>
 
 class CallMenuTest : public QObject {
@@ -42,10 +44,16 @@ private slots:
         d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(a|b)*"));
         Paste(d, "IDC_SUBJECT_EDIT", QString(3000, QLatin1Char('a')));
         d.Click("IDC_EXACT_MATCH");
-        const QString crash =
-            QStringLiteral("Stack overflow: a program with a 1 MiB stack crashes here (this run needed ");
-        QVERIFY2(d.Text("IDC_MATCH_TEXT").startsWith(crash), qPrintable(d.Text("IDC_MATCH_TEXT")));
-        QVERIFY2(d.Text("statusSummary").startsWith(crash), qPrintable(d.Text("statusSummary")));
+        QVERIFY2(d.Text("IDC_MATCH_TEXT")
+                     .startsWith(QStringLiteral("Stack overflow: a program with a 1 MiB stack\ncrashes here (this "
+                                                "run needed ")),
+                 qPrintable(d.Text("IDC_MATCH_TEXT")));
+        QVERIFY2(d.Text("statusSummary").startsWith(QStringLiteral("Stack overflow: needs ")),
+                 qPrintable(d.Text("statusSummary")));
+        QVERIFY(d.Find<QLabel>("statusSummary")
+                    ->toolTip()
+                    .startsWith(QStringLiteral("Stack overflow: a program with a 1 MiB stack crashes here (this run "
+                                               "needed ")));
         QVERIFY(d.Text("statusCall").contains(QStringLiteral("Stack: 1 MiB")));
 
         // Unlimited, the result shows, and the status bar still says what the stack took.
@@ -54,6 +62,41 @@ private slots:
         QCOMPARE(d.Text("IDC_MATCH_TEXT").size(), 3000);
         QVERIFY2(d.Text("statusSummary").contains(QStringLiteral(", stack ")), qPrintable(d.Text("statusSummary")));
         QVERIFY(d.Text("statusCall").contains(QStringLiteral("Stack: unlimited")));
+    }
+
+    // Every line of the sentence is seen whole in the pane and the status
+    // bar at the usual font and at one and a half times it.
+    void theStackOverflowReadsWholeAtEitherFontSize_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("1.5x") << 1.5;
+    }
+
+    void theStackOverflowReadsWholeAtEitherFontSize()
+    {
+        QFETCH(double, scale);
+        const QFont usual = QApplication::font();
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+        {
+            DialogDriver d;
+            d.dialog().show();
+            Choose(d, ID_STACK_512K);
+            d.Retype("IDC_PATTERN_EDIT", QStringLiteral("(a|b)*"));
+            Paste(d, "IDC_SUBJECT_EDIT", QString(20000, QLatin1Char('a')));
+            d.Click("IDC_EXACT_MATCH");
+            auto* pane = d.Find<QPlainTextEdit>("IDC_MATCH_TEXT");
+            const QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 2);
+            for (const QString& line : lines)
+                QVERIFY2(pane->fontMetrics().horizontalAdvance(line) < pane->viewport()->width(), qPrintable(line));
+            auto* summary = d.Find<QLabel>("statusSummary");
+            QVERIFY2(summary->fontMetrics().horizontalAdvance(summary->text()) <= summary->contentsRect().width(),
+                     qPrintable(summary->text()));
+        }
+        QApplication::setFont(usual);
     }
 
     void flagsAndLocaleReachTheRunTheCodeAndTheNextSession()
