@@ -1,6 +1,7 @@
 // The whole call a program makes (stack, flags, locale, split), checked
 // against direct programs built with either library, run as a user runs them.
 #include "DirectProgram.h"
+#include "Shell.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <sys/wait.h>
 
 namespace {
 
@@ -47,33 +47,6 @@ std::string OneLine(std::string text)
     return text;
 }
 
-struct Output {
-    int status = -1; // exit status; 128 + n for signal n
-    std::string out;
-};
-
-Output Shell(const std::string& command)
-{
-    Output result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class CallProcess : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -81,7 +54,7 @@ protected:
         std::string dir = (fs::path(testing::TempDir()) / "glyphwick-call-XXXXXX").string();
         ASSERT_NE(::mkdtemp(dir.data()), nullptr);
         s_dir = new fs::path(dir);
-        std::ofstream(*s_dir / "direct.cpp") << kDirectProgram;
+        std::ofstream(*s_dir / "direct.cpp") << DirectProgram();
         s_libraries = new std::vector<Library>;
         for (const Library& library :
              {Library{"libstdc++", "g++ -std=c++17 -O2"}, Library{"libc++", "clang++ -std=c++17 -O2 -stdlib=libc++"}}) {
@@ -115,7 +88,7 @@ protected:
         const std::string command = "ulimit -s " + stack + " && exec " + Binary(library) + " " + c.grammar + " " +
                                     Quote(c.syntax) + " " + Quote(c.match) + " " + c.locale + " " + Quote(c.mode) +
                                     " " + WriteText("pattern", c.pattern) + " " + WriteText("subject", c.subject);
-        const Output run = Shell("sh -c " + Quote(command) + " 2>/dev/null");
+        const ShellOutput run = Shell("sh -c " + Quote(command) + " 2>/dev/null");
         return run.status > 128 ? "crash" : run.out;
     }
 
@@ -146,7 +119,7 @@ protected:
             args += " --tokens " + Quote(c.mode.substr(7));
         for (const std::string& e : extra)
             args += " " + e;
-        const Output run =
+        const ShellOutput run =
             Shell(std::string(GLYPHWICK_CLI_PATH) + args + " --pattern-file " + WriteText("pattern", c.pattern) +
                   " --subject-file " + WriteText("subject", c.subject) + " 2>/dev/null");
         const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();

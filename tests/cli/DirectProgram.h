@@ -10,21 +10,25 @@
 // lists comma-separated names as the tool takes them ("-" for none; "icase"
 // among the syntax options), LOCALE "-" for a program that sets none, MODE
 // exact, search or tokens:LIST. Positions count wchar_t (BMP texts only).
-inline constexpr const char* kDirectProgram = R"(#include <cstdlib>
+#include <string>
+
+// What every direct program starts with: the headers, Widen (UTF-8 to
+// wchar_t), Read (a file, widened) and Split (a comma-separated list, "-"
+// for none).
+inline constexpr const char* kDirectProgramCommon = R"cpp(#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <locale>
 #include <regex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace rc = std::regex_constants;
 
-std::wstring Read(const char* path)
+std::wstring Widen(const std::string& b)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::wstring w;
     for (std::size_t i = 0; i < b.size();) {
         const unsigned char c = static_cast<unsigned char>(b[i]);
@@ -36,6 +40,12 @@ std::wstring Read(const char* path)
         i += static_cast<std::size_t>(n);
     }
     return w;
+}
+
+std::wstring Read(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Widen(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 std::vector<std::string> Split(const std::string& list)
@@ -50,7 +60,49 @@ std::vector<std::string> Split(const std::string& list)
     return items;
 }
 
-void Span(const char* what, const std::wssub_match& s, const std::wstring& subject)
+// A grammar's name and a list of syntax options ("icase" among them) as the
+// tool takes them.
+rc::syntax_option_type SyntaxOf(const std::string& grammar, const std::string& list)
+{
+    const std::pair<const char*, rc::syntax_option_type> grammars[] = {
+        {"ECMAScript", rc::ECMAScript}, {"BRE", rc::basic}, {"ERE", rc::extended},
+        {"awk", rc::awk}, {"grep", rc::grep}, {"egrep", rc::egrep}};
+    const std::pair<const char*, rc::syntax_option_type> options[] = {
+        {"icase", rc::icase}, {"nosubs", rc::nosubs}, {"optimize", rc::optimize},
+        {"collate", rc::collate}, {"multiline", rc::multiline}};
+    rc::syntax_option_type syntax{};
+    for (const auto& g : grammars)
+        if (grammar == g.first)
+            syntax = g.second;
+    for (const std::string& name : Split(list))
+        for (const auto& o : options)
+            if (name == o.first)
+                syntax |= o.second;
+    return syntax;
+}
+
+// A list of match flags, each with or without its "match_".
+rc::match_flag_type MatchOf(const std::string& list)
+{
+    const std::pair<const char*, rc::match_flag_type> flags[] = {
+        {"not_bol", rc::match_not_bol}, {"not_eol", rc::match_not_eol}, {"not_bow", rc::match_not_bow},
+        {"not_eow", rc::match_not_eow}, {"any", rc::match_any}, {"not_null", rc::match_not_null},
+        {"continuous", rc::match_continuous}, {"prev_avail", rc::match_prev_avail}};
+    rc::match_flag_type match = rc::match_default;
+    for (std::string name : Split(list)) {
+        if (name.rfind("match_", 0) == 0)
+            name.erase(0, 6);
+        for (const auto& f : flags)
+            if (name == f.first)
+                match |= f.second;
+    }
+    return match;
+}
+
+)cpp";
+
+inline constexpr const char* kDirectProgramMain =
+    R"cpp(void Span(const char* what, const std::wssub_match& s, const std::wstring& subject)
 {
     if (s.matched)
         std::cout << what << ' ' << (s.first - subject.begin()) << ' ' << s.length() << '\n';
@@ -62,29 +114,8 @@ int main(int argc, char** argv)
 {
     if (argc != 8)
         return 3;
-    const std::pair<const char*, rc::syntax_option_type> grammars[] = {
-        {"ECMAScript", rc::ECMAScript}, {"BRE", rc::basic}, {"ERE", rc::extended},
-        {"awk", rc::awk}, {"grep", rc::grep}, {"egrep", rc::egrep}};
-    const std::pair<const char*, rc::syntax_option_type> options[] = {
-        {"icase", rc::icase}, {"nosubs", rc::nosubs}, {"optimize", rc::optimize},
-        {"collate", rc::collate}, {"multiline", rc::multiline}};
-    const std::pair<const char*, rc::match_flag_type> flags[] = {
-        {"not_bol", rc::match_not_bol}, {"not_eol", rc::match_not_eol}, {"not_bow", rc::match_not_bow},
-        {"not_eow", rc::match_not_eow}, {"any", rc::match_any}, {"not_null", rc::match_not_null},
-        {"continuous", rc::match_continuous}, {"prev_avail", rc::match_prev_avail}};
-    rc::syntax_option_type syntax{};
-    for (const auto& g : grammars)
-        if (std::string(argv[1]) == g.first)
-            syntax = g.second;
-    for (const std::string& name : Split(argv[2]))
-        for (const auto& o : options)
-            if (name == o.first)
-                syntax |= o.second;
-    rc::match_flag_type match = rc::match_default;
-    for (const std::string& name : Split(argv[3]))
-        for (const auto& f : flags)
-            if (name == f.first)
-                match |= f.second;
+    const rc::syntax_option_type syntax = SyntaxOf(argv[1], argv[2]);
+    const rc::match_flag_type match = MatchOf(argv[3]);
     if (std::string(argv[4]) != "-")
         std::locale::global(std::locale(argv[4]));
     const std::string mode = argv[5];
@@ -112,4 +143,9 @@ int main(int argc, char** argv)
         std::cout << "error\n";
     }
 }
-)";
+)cpp";
+
+inline std::string DirectProgram()
+{
+    return std::string(kDirectProgramCommon) + kDirectProgramMain;
+}
