@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::wstring wide = WideText(text).Wide();
     const PatternVerdict library = LibraryVerdict(wide, flags, locale);
-    const PatternVerdict reader = ReaderVerdict(wide, flags, locale);
+    const PatternVerdict reader = ReaderVerdict(wide, flags, CompiledLibrary(), locale);
     Require(library == reader, "verdicts differ",
             "library " + DescribeVerdict(library) + ", reader " + DescribeVerdict(reader));
 
-    const PatternReading reading = ReadPatternText(text, flags, (options & 16) != 0, RegexLibrary::LibStdCxx, locale);
+    const PatternReading reading = ReadPatternText(text, flags, (options & 16) != 0, CompiledLibrary(), locale);
     const auto boxSize = static_cast<std::int32_t>(text.size());
     if (reading.error)
         Require(Within(reading.error->at, boxSize), "error span outside the pattern", reading.error->description);
