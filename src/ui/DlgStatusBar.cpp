@@ -1,4 +1,5 @@
 // The status bar, and the click in the subject box that makes a match current.
+#include "explain/PatternGuide.h"
 #include "library/LibraryComparison.h"
 #include "options/WindowOptions.h"
 #include "platform/RichEdit.h"
@@ -50,6 +51,8 @@ void CGlyphwickDlg::OnOptionsChanged()
     UpdateStatusBar();
     if (!m_options->compare)
         m_comparison->Off();
+    if (m_guide) // the pattern is read as the chosen library reads it
+        m_guide->SettingsChanged();
 }
 
 bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)
