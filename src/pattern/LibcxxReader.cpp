@@ -241,7 +241,7 @@ private:
         if (c == L')')
             return Quoted(at) + " closes no group";
         if (c == L']' || c == L'}')
-            return "a lone " + Quoted(at) + " is not a character in " + GrammarWord() + " for libc++";
+            return Quoted(at) + " alone is not a character in " + GrammarWord() + " for libc++";
         if (c == L'|')
             return "an alternative is empty";
         return Quoted(at) + " cannot stand here";
@@ -1004,7 +1004,7 @@ private:
             if (name == n.name)
                 return std::wstring(1, static_cast<wchar_t>(n.value));
         if (s.size() <= 2) {
-            const std::wstring key(s);
+            std::wstring key(s);
             const std::size_t size = m_facets.collate->transform(key.data(), key.data() + key.size()).size();
             if (size == 1 || size == 3)
                 return key;
