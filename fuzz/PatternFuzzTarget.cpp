@@ -1,4 +1,6 @@
-// Holds the pattern reader to the library's verdicts on arbitrary bytes:
+// Holds the pattern reader to the library's verdicts on arbitrary bytes (the
+// reader of the library it is built with: clang's default libstdc++, or
+// libc++ with -stdlib=libc++):
 // accepted exactly when std::wregex accepts, the same error code when it
 // refuses, the same group count; and every span the reader reports lies in
 // the pattern. Aborts on any difference so that libFuzzer keeps the input.
@@ -48,15 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto flags = kGrammars[(options & 7) % 6].option;
     if (options & 8)
         flags |= std::regex_constants::icase;
-    static const std::locale locale("C.UTF-8");
+    // libc++ reads with the global locale, as the engine program sets it.
+    static const std::locale locale = [] {
+        std::locale chosen("C.UTF-8");
+        std::locale::global(chosen);
+        return chosen;
+    }();
 
     const std::wstring wide = WideText(text).Wide();
     const PatternVerdict library = LibraryVerdict(wide, flags, locale);
-    const PatternVerdict reader = ReaderVerdict(wide, flags, locale);
+    const PatternVerdict reader = ReaderVerdict(wide, flags, CompiledLibrary(), locale);
     Require(library == reader, "verdicts differ",
             "library " + DescribeVerdict(library) + ", reader " + DescribeVerdict(reader));
 
-    const PatternReading reading = ReadPatternText(text, flags, (options & 16) != 0, RegexLibrary::LibStdCxx, locale);
+    const PatternReading reading = ReadPatternText(text, flags, (options & 16) != 0, CompiledLibrary(), locale);
     const auto boxSize = static_cast<std::int32_t>(text.size());
     if (reading.error)
         Require(Within(reading.error->at, boxSize), "error span outside the pattern", reading.error->description);

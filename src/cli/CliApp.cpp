@@ -479,7 +479,7 @@ int Run(const std::vector<std::string>& args, OutputStream& out, std::string& er
     SetProgramLocale(request);
 
     if (options.explain)
-        return WriteExplanation(out, err, options, request);
+        return WriteExplanation(out, options, request);
 
     if (options.emitCpp) {
         std::optional<ReplaceRequest> replace;

@@ -17,14 +17,11 @@ RegexLibrary ThisLibrary()
 
 } // namespace
 
-int WriteExplanation(OutputStream& out, std::string& err, const CliOptions& options, const EvaluationRequest& request)
+int WriteExplanation(OutputStream& out, const CliOptions& options, const EvaluationRequest& request)
 {
-    if (ThisLibrary() == RegexLibrary::LibCxx)
-        err += "glyphwick-cli: libc++'s own reading is not followed yet: this is libstdc++'s, which libc++ does not "
-               "always share\n";
     const auto flags = RequestFlags(request);
     const PatternReading reading =
-        ReadPatternText(request.pattern, flags, request.ignoreWhitespace, ThisLibrary(), EngineLocale());
+        ReadPatternText(request.pattern, flags, request.ignoreWhitespace, ThisLibrary(), ReadingLocale(request));
     if (options.json)
         out << ExplainJson(reading, request.pattern, flags) << "\n";
     else

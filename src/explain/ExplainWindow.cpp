@@ -1,5 +1,6 @@
 #include "ExplainWindow.h"
 
+#include "pattern/ErrorLocation.h"
 #include "pattern/PatternExplain.h"
 
 #include <QHeaderView>
@@ -43,9 +44,8 @@ void ExplainWindow::Show(const PatternReading& reading, std::u16string_view boxT
     const bool selecting = std::exchange(m_selecting, true);
     m_tree->clear();
     m_items.assign(reading.nodes.size(), nullptr);
-    // libc++'s parser is not followed yet: say whose reading this is.
-    const std::string heading = GrammarName(flags) + " as libstdc++ reads it" +
-                                (library == RegexLibrary::LibCxx ? " (libc++ reads some patterns otherwise)" : "");
+    // The two libraries read many patterns differently: say whose reading this is.
+    const std::string heading = GrammarName(flags) + " as " + std::string(LibraryName(library)) + " reads it";
     if (reading.error) {
         std::string text = heading + ": refused.\n" + ErrorPositionLine(*reading.error, boxText);
         if (const std::string words = LibraryMessageLine(*reading.error); !words.empty())

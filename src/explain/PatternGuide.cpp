@@ -120,12 +120,15 @@ void PatternGuide::AfterEvaluation(const EvaluationRequest& request, const Evalu
                                    RegexLibrary library)
 {
     ClearMark();
-    if (result.outcome != EvaluationOutcome::RegexError || !result.errorCode || result.markCount ||
-        result.outOfMemory || !m_pattern.box() || !m_pattern.TextEquals(request.pattern))
+    // libc++'s own codes have no name in this build: the engine program's
+    // refusal then comes without a code, and the reader's must be one of its own.
+    const bool named = result.errorCode || library == RegexLibrary::LibCxx;
+    if (result.outcome != EvaluationOutcome::RegexError || !named || result.markCount || result.outOfMemory ||
+        !m_pattern.box() || !m_pattern.TextEquals(request.pattern))
         return;
     const PatternReading reading =
         ReadPatternText(request.pattern, RequestFlags(request), request.ignoreWhitespace, library, EngineLocale());
-    const auto error = LocateRefusal(reading, *result.errorCode);
+    const auto error = LocateRefusal(reading, result.errorCode);
     if (!error)
         return;
     int start = ToBox(request.pattern, error->at.begin), end = ToBox(request.pattern, error->at.end);

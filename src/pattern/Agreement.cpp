@@ -13,19 +13,20 @@ PatternVerdict LibraryVerdict(std::wstring_view pattern, std::regex_constants::s
         verdict.valid = true;
         verdict.markCount = static_cast<std::int32_t>(expression.mark_count());
     } catch (const std::regex_error& e) {
-        verdict.code = e.code();
+        const auto code = ToPatternCode(e.code());
+        verdict.code = code ? PatternCodeName(*code) : RegexErrorCodeName(e.code());
     }
     return verdict;
 }
 
 PatternVerdict ReaderVerdict(std::wstring_view pattern, std::regex_constants::syntax_option_type flags,
-                             const std::locale& locale)
+                             RegexLibrary library, const std::locale& locale)
 {
-    const PatternReading reading = ReadPattern(pattern, flags, RegexLibrary::LibStdCxx, locale);
+    const PatternReading reading = ReadPattern(pattern, flags, library, locale);
     PatternVerdict verdict;
     verdict.valid = reading.Valid();
     if (reading.error)
-        verdict.code = reading.error->code;
+        verdict.code = PatternCodeName(reading.error->code);
     verdict.markCount = reading.markCount;
     return verdict;
 }
@@ -34,5 +35,14 @@ std::string DescribeVerdict(const PatternVerdict& verdict)
 {
     if (verdict.valid)
         return "valid, " + std::to_string(verdict.markCount) + " groups";
-    return RegexErrorCodeName(verdict.code);
+    return verdict.code;
+}
+
+RegexLibrary CompiledLibrary()
+{
+#ifdef _LIBCPP_VERSION
+    return RegexLibrary::LibCxx;
+#else
+    return RegexLibrary::LibStdCxx;
+#endif
 }

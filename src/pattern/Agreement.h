@@ -12,8 +12,8 @@
 // in, so that the reader's verdict and the library's can be compared.
 struct PatternVerdict {
     bool valid = false;
-    std::regex_constants::error_type code = std::regex_constants::error_paren; // when refused
-    std::int32_t markCount = 0;                                                // when valid
+    std::string code;           // when refused: the code's name, as PatternCodeName gives it
+    std::int32_t markCount = 0; // when valid
 
     bool operator==(const PatternVerdict& other) const
     {
@@ -25,7 +25,11 @@ struct PatternVerdict {
 PatternVerdict LibraryVerdict(std::wstring_view pattern, std::regex_constants::syntax_option_type flags,
                               const std::locale& locale);
 
+// The reading of the chosen library's parser.
 PatternVerdict ReaderVerdict(std::wstring_view pattern, std::regex_constants::syntax_option_type flags,
-                             const std::locale& locale);
+                             RegexLibrary library, const std::locale& locale);
+
+// The library the core is compiled against.
+RegexLibrary CompiledLibrary();
 
 std::string DescribeVerdict(const PatternVerdict& verdict);

@@ -1,6 +1,7 @@
 #include "ErrorLocation.h"
 
 #include "PatternExplain.h"
+#include "eval/CallOptions.h"
 #include "eval/Evaluation.h"
 #include "eval/RegexTables.h"
 #include "text/Utf8.h"
@@ -13,11 +14,14 @@ std::regex_constants::syntax_option_type RequestFlags(const EvaluationRequest& r
     return flags;
 }
 
-std::optional<PatternError> LocateRefusal(const PatternReading& reading, std::regex_constants::error_type libraryCode)
+std::optional<PatternError> LocateRefusal(const PatternReading& reading,
+                                          std::optional<std::regex_constants::error_type> libraryCode)
 {
-    if (!reading.error || reading.error->code != libraryCode)
+    if (!reading.error)
         return std::nullopt;
-    return reading.error;
+    const bool agree =
+        libraryCode ? LibraryCode(reading.error->code) == libraryCode : !IsStandardCode(reading.error->code);
+    return agree ? reading.error : std::nullopt;
 }
 
 void AddRefusalDetail(const EvaluationRequest& request, EvaluationResult& result, RegexLibrary library)
@@ -25,8 +29,8 @@ void AddRefusalDetail(const EvaluationRequest& request, EvaluationResult& result
     // A pattern that compiled and then failed (a timeout, the stack) has no place to blame.
     if (result.outcome != EvaluationOutcome::RegexError || !result.errorCode || result.markCount || result.outOfMemory)
         return;
-    const PatternReading reading =
-        ReadPatternText(request.pattern, RequestFlags(request), request.ignoreWhitespace, library, EngineLocale());
+    const PatternReading reading = ReadPatternText(request.pattern, RequestFlags(request), request.ignoreWhitespace,
+                                                   library, ReadingLocale(request));
     if (const auto error = LocateRefusal(reading, *result.errorCode)) {
         result.errorPosition = error->at.begin;
         result.matchPaneText += u"\r\n" + DecodeUtf8(ErrorPositionLine(*error, request.pattern)).text;
@@ -34,6 +38,18 @@ void AddRefusalDetail(const EvaluationRequest& request, EvaluationResult& result
     if (!result.libraryMessage.empty())
         result.matchPaneText +=
             u"\r\n" + DecodeUtf8(std::string(LibraryName(library)) + ": " + result.libraryMessage).text;
+}
+
+std::locale ReadingLocale(const EvaluationRequest& request)
+{
+    if (!request.locale.empty()) {
+        try {
+            return RequestLocale(request.locale);
+        } catch (const std::runtime_error&) {
+            // Not installed: the run refuses it before the pattern is compiled.
+        }
+    }
+    return EngineLocale();
 }
 
 std::string_view LibraryName(RegexLibrary library)

@@ -105,6 +105,7 @@ std::string Meaning(const PatternReading& reading, const PatternNode& n, rc::syn
     const bool ecma =
         (flags & rc::ECMAScript) || !(flags & (rc::basic | rc::extended | rc::awk | rc::grep | rc::egrep));
     const bool icase = (flags & rc::icase) != 0;
+    const bool libcxx = reading.library == RegexLibrary::LibCxx;
     switch (n.kind) {
     case Kind::Alternation:
         return "either of " + std::to_string(n.children.size()) +
@@ -131,12 +132,16 @@ std::string Meaning(const PatternReading& reading, const PatternNode& n, rc::syn
     case Kind::WordBoundary:
         return n.negated ? "not a word boundary" : "a word boundary: between a word character and a non-word one";
     case Kind::AnyCharacter:
-        return ecma ? "any character but a line terminator (LF, CR, U+2028, U+2029)" : "any character but NUL";
+        if (ecma)
+            return "any character but a line terminator (LF, CR, U+2028, U+2029)";
+        return libcxx ? "any character" : "any character but NUL";
     case Kind::Literal:
         return Character(n.value) + (icase ? ", in either case" : "");
     case Kind::CharacterEscape:
         return Character(n.value);
     case Kind::ControlEscape:
+        if (libcxx)
+            return "the control character " + CodePoint(n.value) + ": the letter's code modulo 32";
         return "in libstdc++ " + Character(n.value) + " itself, not a control character";
     case Kind::HexEscape:
     case Kind::UnicodeEscape:
@@ -164,6 +169,9 @@ std::string Meaning(const PatternReading& reading, const PatternNode& n, rc::syn
         return "the characters that sort like " + n.name + " at the primary level";
     case Kind::CollatingElement:
         return "the collating element " + n.name + ": " + Character(n.value);
+    case Kind::Ignored:
+        return "ignored: libc++ stops reading this line of the egrep pattern here and drops the rest without an "
+               "error";
     }
     return {};
 }
@@ -191,7 +199,7 @@ const char* KindName(Kind k)
         "quantifier",       "lineBegin",     "lineEnd",   "wordBoundary",  "anyCharacter",      "literal",
         "characterEscape",  "controlEscape", "hexEscape", "unicodeEscape", "octalEscape",       "identityEscape",
         "classEscape",      "backreference", "bracket",   "bracketRange",  "namedClass",        "equivalenceClass",
-        "collatingElement",
+        "collatingElement", "ignored",
     };
     return kNames[static_cast<std::size_t>(k)];
 }

@@ -1,10 +1,11 @@
 #include "PatternReader.h"
 
-#include "ShownText.h"
+#include "ReaderParts.h"
 #include "eval/RegexTables.h"
 #include "eval/WideText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +21,11 @@ namespace {
 namespace rc = std::regex_constants;
 using Flags = rc::syntax_option_type;
 using Kind = PatternNodeKind;
+using reader::IsEcma;
+using reader::kMaxDepth;
+using reader::Refusal;
+using reader::Refuse;
+using reader::Shown;
 
 #ifdef __STRICT_ANSI__
 // POSIX leaves a backslash before an ordinary character undefined, and
@@ -29,19 +35,8 @@ constexpr bool kRefuseOrdinaryEscapes = true;
 constexpr bool kRefuseOrdinaryEscapes = false;
 #endif
 
-// libc++ gives ECMAScript no bit of its own (it is 0, the grammar of no other
-// grammar's bit), libstdc++ does: ask both ways.
-bool IsEcma(Flags flags)
-{
-    return (flags & rc::ECMAScript) != Flags{} ||
-           (flags & (rc::basic | rc::extended | rc::awk | rc::grep | rc::egrep)) == Flags{};
-}
-
 // The library's own limit on automaton states.
 constexpr std::size_t kStateLimit = 100000;
-// Nesting the reader follows before it gives up: its recursion must fit the
-// stack of whatever thread asks.
-constexpr int kMaxDepth = 4000;
 
 enum class Tok {
     AnyChar,
@@ -82,23 +77,6 @@ struct Token {
     Kind charKind = Kind::Literal; // what an OrdChar or HexNum was written as
     bool negated = false;          // lookahead and word boundary
 };
-
-struct Refusal {
-    PatternError error;
-};
-
-[[noreturn]] void Refuse(rc::error_type code, PatternSpan at, std::string description, std::string libraryMessage = {})
-{
-    throw Refusal{PatternError{code, at, std::move(libraryMessage), std::move(description)}};
-}
-
-std::string Shown(std::wstring_view text)
-{
-    std::string out;
-    for (wchar_t c : text)
-        AppendShown(out, static_cast<char32_t>(static_cast<std::uint32_t>(c)));
-    return out;
-}
 
 class Scanner {
 public:
@@ -163,7 +141,7 @@ private:
         }
         if (c == L'\\') {
             if (m_pos == m_n)
-                Refuse(rc::error_escape, {start, m_pos}, "a backslash ends the pattern; it escapes nothing",
+                Refuse(PatternCode::Escape, {start, m_pos}, "a backslash ends the pattern; it escapes nothing",
                        "Invalid escape at end of regular expression");
             const wchar_t next = At(m_pos);
             if (!m_basic || (next != L'(' && next != L')' && next != L'{')) {
@@ -175,7 +153,8 @@ private:
         if (c == L'(') {
             if (m_ecma && At(m_pos) == L'?') {
                 if (++m_pos == m_n)
-                    Refuse(rc::error_paren, {start, m_pos}, "`(?` ends the pattern; `(?:`, `(?=` or `(?!` must follow");
+                    Refuse(PatternCode::Paren, {start, m_pos},
+                           "`(?` ends the pattern; `(?:`, `(?=` or `(?!` must follow");
                 const wchar_t kind = At(m_pos);
                 if (kind == L':') {
                     ++m_pos;
@@ -210,7 +189,7 @@ private:
             Set(Tok::IntervalBegin);
         } else if (c == L'\0') {
             if (!m_ecma)
-                Refuse(static_cast<rc::error_type>(13), {start, m_pos},
+                Refuse(PatternCode::LibstdcxxNul, {start, m_pos},
                        "a NUL character cannot stand in a " + GrammarName(m_flags) + " pattern");
             Ord(c, Kind::Literal);
         } else if (c != L']' && c != L'}') {
@@ -249,23 +228,25 @@ private:
         const PatternSpan at{start, m_pos + 1};
         const std::string shown = "`" + Shown(Text(at)) + "`";
         if (kind == L'<' && (At(m_pos + 1) == L'=' || At(m_pos + 1) == L'!'))
-            Refuse(rc::error_paren, {start, m_pos + 2}, "lookbehind is not part of ECMAScript in std::regex", message);
+            Refuse(PatternCode::Paren, {start, m_pos + 2}, "lookbehind is not part of ECMAScript in std::regex",
+                   message);
         if (kind == L'<' || kind == L'P' || kind == L'\'')
-            Refuse(rc::error_paren, at, shown + ": named groups are not part of ECMAScript in std::regex", message);
-        Refuse(rc::error_paren, at, shown + " is no group std::regex knows; only `(?:`, `(?=` and `(?!` are", message);
+            Refuse(PatternCode::Paren, at, shown + ": named groups are not part of ECMAScript in std::regex", message);
+        Refuse(PatternCode::Paren, at, shown + " is no group std::regex knows; only `(?:`, `(?=` and `(?!` are",
+               message);
     }
 
     void ScanInBracket()
     {
         if (m_pos == m_n)
-            Refuse(rc::error_brack, {m_bracketOpen, m_bracketOpen + 1}, "this `[` is never closed by `]`");
+            Refuse(PatternCode::Brack, {m_bracketOpen, m_bracketOpen + 1}, "this `[` is never closed by `]`");
         const std::int32_t start = m_pos;
         const wchar_t c = m_p[static_cast<std::size_t>(m_pos++)];
         if (c == L'-') {
             Set(Tok::BracketDash);
         } else if (c == L'[') {
             if (m_pos == m_n)
-                Refuse(rc::error_brack, {start, m_pos}, "`[` ends the pattern inside a bracket expression",
+                Refuse(PatternCode::Brack, {start, m_pos}, "`[` ends the pattern inside a bracket expression",
                        "Incomplete '[[' character class in regular expression");
             const wchar_t kind = At(m_pos);
             if (kind == L'.' || kind == L':' || kind == L'=') {
@@ -289,7 +270,7 @@ private:
     void ScanInBrace()
     {
         if (m_pos == m_n)
-            Refuse(rc::error_brace, m_braceOpen, "this interval is never closed");
+            Refuse(PatternCode::Brace, m_braceOpen, "this interval is never closed");
         const std::int32_t start = m_pos;
         const wchar_t c = m_p[static_cast<std::size_t>(m_pos++)];
         if (IsDigit(c)) {
@@ -305,7 +286,7 @@ private:
                 m_state = State::Normal;
                 Set(Tok::IntervalEnd);
             } else {
-                Refuse(rc::error_badbrace, {start, m_pos},
+                Refuse(PatternCode::BadBrace, {start, m_pos},
                        "`" + Shown(Text({start, m_pos})) +
                            "` cannot stand in an interval; only digits, one comma and `\\}` can");
             }
@@ -313,7 +294,7 @@ private:
             m_state = State::Normal;
             Set(Tok::IntervalEnd);
         } else {
-            Refuse(rc::error_badbrace, {start, m_pos},
+            Refuse(PatternCode::BadBrace, {start, m_pos},
                    "`" + Shown(Text({start, m_pos})) +
                        "` cannot stand in an interval; only digits, one comma and `}` can");
         }
@@ -329,7 +310,7 @@ private:
 
     [[noreturn]] void RefuseTrailingBackslash(std::int32_t start)
     {
-        Refuse(rc::error_escape, {start, m_pos}, "a backslash ends the pattern; it escapes nothing");
+        Refuse(PatternCode::Escape, {start, m_pos}, "a backslash ends the pattern; it escapes nothing");
     }
 
     void EatEscapeEcma(std::int32_t start)
@@ -353,7 +334,7 @@ private:
             Set(Tok::QuotedClass, std::wstring(1, c));
         } else if (c == L'c') {
             if (m_pos == m_n)
-                Refuse(rc::error_escape, {start, m_pos}, "`\\c` ends the pattern; a character must follow it",
+                Refuse(PatternCode::Escape, {start, m_pos}, "`\\c` ends the pattern; a character must follow it",
                        "invalid '\\cX' control character in regular expression");
             Ord(m_p[static_cast<std::size_t>(m_pos++)], Kind::ControlEscape);
         } else if (c == L'x' || c == L'u') {
@@ -362,7 +343,7 @@ private:
             for (int i = 0; i < count; i++) {
                 if (m_pos == m_n || !m_ctype.is(std::ctype_base::xdigit, At(m_pos))) {
                     const PatternSpan at{start, m_pos == m_n ? m_pos : m_pos + 1};
-                    Refuse(rc::error_escape, at,
+                    Refuse(PatternCode::Escape, at,
                            "`\\" + std::string(1, static_cast<char>(c)) + "` needs exactly " + std::to_string(count) +
                                " hexadecimal digits",
                            count == 2 ? "Invalid '\\xNN' control character in regular expression"
@@ -396,7 +377,7 @@ private:
             Set(Tok::Backref, std::wstring(1, c));
         } else {
             if (kRefuseOrdinaryEscapes)
-                Refuse(rc::error_escape, {start, m_pos + 1},
+                Refuse(PatternCode::Escape, {start, m_pos + 1},
                        "`\\" + Shown(std::wstring(1, c)) + "` is no escape in " + GrammarName(m_flags) +
                            "; a backslash before an ordinary character is refused");
             Ord(c, Kind::IdentityEscape);
@@ -424,7 +405,7 @@ private:
             Set(Tok::OctNum, std::move(digits), Kind::OctalEscape);
             return;
         }
-        Refuse(rc::error_escape, {start, m_pos}, "`\\" + Shown(std::wstring(1, c)) + "` is no escape in awk");
+        Refuse(PatternCode::Escape, {start, m_pos}, "`\\" + Shown(std::wstring(1, c)) + "` is no escape in awk");
     }
 
     void EatClass(char kind, std::int32_t start)
@@ -438,7 +419,7 @@ private:
         closed = closed && m_pos != m_n && m_p[static_cast<std::size_t>(m_pos++)] == L']';
         if (!closed) {
             const std::string k(1, kind);
-            Refuse(kind == ':' ? rc::error_ctype : rc::error_collate, {start, m_pos},
+            Refuse(kind == ':' ? PatternCode::Ctype : PatternCode::Collate, {start, m_pos},
                    "`[" + k + "` is not closed by `" + k + "]`");
         }
         m_tok.value = std::move(name);
@@ -476,7 +457,7 @@ public:
     {
         m_states.push_back({next, alt, hasAlt});
         if (m_states.size() > kStateLimit)
-            Refuse(rc::error_space, m_blame,
+            Refuse(PatternCode::Space, m_blame,
                    "the library's automaton would need more than 100000 states here; each repetition copies what "
                    "it repeats",
                    "Number of NFA states exceeds limit. Please use shorter regex string, or use smaller brace "
@@ -717,7 +698,7 @@ public:
             m_states.Append(r, all.seq);
             m_states.Append(r, SubexprEnd());
             m_states.Append(r, m_states.Insert());
-            reading.nodes = std::move(m_nodes);
+            reading.nodes = m_tree.Take();
             reading.root = all.node;
             reading.markCount = static_cast<std::int32_t>(m_subexprCount - 1);
         } catch (const Refusal& refusal) {
@@ -733,19 +714,9 @@ private:
         std::int32_t node = -1;
     };
 
-    const PatternNode& Node(std::int32_t i) const { return m_nodes[static_cast<std::size_t>(i)]; }
-    std::int32_t Add(PatternNode node)
-    {
-        m_nodes.push_back(std::move(node));
-        return static_cast<std::int32_t>(m_nodes.size()) - 1;
-    }
-    std::int32_t Leaf(Kind kind, PatternSpan span)
-    {
-        PatternNode node;
-        node.kind = kind;
-        node.span = node.token = span;
-        return Add(std::move(node));
-    }
+    const PatternNode& Node(std::int32_t i) const { return m_tree.Node(i); }
+    std::int32_t Add(PatternNode node) { return m_tree.Add(std::move(node)); }
+    std::int32_t Leaf(Kind kind, PatternSpan span) { return m_tree.Leaf(kind, span); }
 
     bool Is(Tok t) const { return m_scanner.Current().type == t; }
     bool Match(Tok t)
@@ -763,7 +734,7 @@ private:
     std::string ShownToken(const Token& t) const { return ShownSpan(t.span); }
 
     // An interval that ends with the pattern is reported at its opening.
-    [[noreturn]] void RefuseInInterval(rc::error_type code, const Token& open, const std::string& description)
+    [[noreturn]] void RefuseInInterval(PatternCode code, const Token& open, const std::string& description)
     {
         const Token& t = m_scanner.Current();
         if (t.type == Tok::Eof)
@@ -777,17 +748,17 @@ private:
         const Token& t = m_scanner.Current();
         switch (t.type) {
         case Tok::Eof:
-            Refuse(rc::error_paren, open->span, ShownToken(*open) + " is never closed by `)`");
+            Refuse(PatternCode::Paren, open->span, ShownToken(*open) + " is never closed by `)`");
         case Tok::SubexprEnd:
-            Refuse(rc::error_paren, t.span, ShownToken(t) + " closes no group");
+            Refuse(PatternCode::Paren, t.span, ShownToken(t) + " closes no group");
         case Tok::Closure0:
         case Tok::Closure1:
         case Tok::Opt:
         case Tok::IntervalBegin:
-            Refuse(rc::error_paren, t.span,
+            Refuse(PatternCode::Paren, t.span,
                    ShownToken(t) + " has nothing to repeat here; libstdc++ reports it as a parenthesis error");
         default:
-            Refuse(rc::error_paren, t.span, ShownToken(t) + " cannot stand here");
+            Refuse(PatternCode::Paren, t.span, ShownToken(t) + " cannot stand here");
         }
     }
 
@@ -826,7 +797,7 @@ private:
     Frag Disjunction()
     {
         if (++m_depth > kMaxDepth)
-            Refuse(rc::error_space, m_blame,
+            Refuse(PatternCode::Space, m_blame,
                    "groups nest deeper than the pattern reader follows (" + std::to_string(kMaxDepth) + ")");
         Frag first = Alternative();
         if (!Is(Tok::Or)) {
@@ -896,7 +867,7 @@ private:
             return Frag{m_states.Single(), Leaf(Kind::LineEnd, m_last.span)};
         if (Match(Tok::WordBound)) {
             const auto node = Leaf(Kind::WordBoundary, m_last.span);
-            m_nodes.back().negated = m_last.negated;
+            m_tree.Last().negated = m_last.negated;
             return Frag{m_states.Single(), node};
         }
         if (Match(Tok::LookaheadBegin)) {
@@ -957,7 +928,7 @@ private:
             return false;
         const Token open = m_last;
         if (!Match(Tok::DupCount))
-            RefuseInInterval(rc::error_badbrace, open,
+            RefuseInInterval(PatternCode::BadBrace, open,
                              Is(Tok::Comma) ? "an interval must begin with its lower bound, not `,`"
                                             : "an interval must begin with a number");
         const std::int64_t minRep = CurIntValue(10);
@@ -973,7 +944,7 @@ private:
             }
         }
         if (!Match(Tok::IntervalEnd))
-            RefuseInInterval(rc::error_brace, open,
+            RefuseInInterval(PatternCode::Brace, open,
                              ShownToken(m_scanner.Current()) + " cannot stand here; the interval must close");
         lazy = lazy && Match(Tok::Opt);
         m_blame = {open.span.begin, m_last.span.end};
@@ -988,7 +959,7 @@ private:
             m_states.Append(e, s);
         } else {
             if (n < 0)
-                Refuse(rc::error_badbrace, m_blame,
+                Refuse(PatternCode::BadBrace, m_blame,
                        "the upper bound " + std::to_string(maxRep) + " is below the lower bound " +
                            std::to_string(minRep));
             const auto end = m_states.Insert();
@@ -1048,25 +1019,25 @@ private:
         const auto index = static_cast<std::size_t>(static_cast<std::int64_t>(number));
         const auto shown = ShownToken(m_last);
         if (index >= m_subexprCount)
-            Refuse(rc::error_backref, m_last.span,
+            Refuse(PatternCode::Backref, m_last.span,
                    shown + " refers to group " + std::to_string(number) + ", but only " +
                        std::to_string(m_subexprCount - 1) + " opened before it",
                    "Back-reference index exceeds current sub-expression count.");
         for (auto open : m_parenStack)
             if (open == index)
-                Refuse(rc::error_backref, m_last.span,
+                Refuse(PatternCode::Backref, m_last.span,
                        shown + " refers to group " + std::to_string(number) + ", which is still open there",
                        "Back-reference referred to an opened sub-expression.");
         const auto node = Leaf(Kind::Backreference, m_last.span);
-        m_nodes.back().number = number;
+        m_tree.Last().number = number;
         return Frag{m_states.Single(), node};
     }
 
     std::int32_t ClassEscape()
     {
         const auto node = Leaf(Kind::ClassEscape, m_last.span);
-        m_nodes.back().value = static_cast<char32_t>(m_value[0]);
-        m_nodes.back().negated = m_ctype.is(std::ctype_base::upper, m_value[0]);
+        m_tree.Last().value = static_cast<char32_t>(m_value[0]);
+        m_tree.Last().negated = m_ctype.is(std::ctype_base::upper, m_value[0]);
         return node;
     }
 
@@ -1083,7 +1054,7 @@ private:
             return std::nullopt;
         m_value.assign(1, value);
         const auto node = Leaf(m_last.charKind, m_last.span);
-        m_nodes.back().value = static_cast<char32_t>(static_cast<std::uint32_t>(value));
+        m_tree.Last().value = static_cast<char32_t>(static_cast<std::uint32_t>(value));
         return node;
     }
 
@@ -1146,7 +1117,7 @@ private:
     {
         const PatternSpan span{Node(state.pending).span.begin, Node(toNode).span.end};
         if (state.ch > to)
-            Refuse(rc::error_range, span,
+            Refuse(PatternCode::Range, span,
                    "`" + Shown(m_scanner.Text(span)) + "` runs backwards: its start comes after its end",
                    "Invalid range in bracket expression.");
         PatternNode node;
@@ -1171,7 +1142,7 @@ private:
     std::int32_t NamedItem(Kind kind)
     {
         const auto node = Leaf(kind, m_last.span);
-        m_nodes.back().name = Shown(m_value);
+        m_tree.Last().name = Shown(m_value);
         return node;
     }
 
@@ -1186,11 +1157,11 @@ private:
                 if (name == kCollatingNames[i])
                     index = static_cast<std::int32_t>(i);
             if (index < 0)
-                Refuse(rc::error_collate, m_last.span, ShownToken(m_last) + " names no collating element",
+                Refuse(PatternCode::Collate, m_last.span, ShownToken(m_last) + " names no collating element",
                        "Invalid collate element.");
             const auto node = NamedItem(Kind::CollatingElement);
             const wchar_t c = m_ctype.widen(static_cast<char>(index));
-            m_nodes.back().value = static_cast<char32_t>(c);
+            m_tree.Last().value = static_cast<char32_t>(c);
             state.PushChar(c, node);
         } else if (Match(Tok::EquivClassName)) {
             const std::string name = Narrowed(false);
@@ -1198,7 +1169,7 @@ private:
             for (const char* n : kCollatingNames)
                 known = known || name == n;
             if (!known)
-                Refuse(rc::error_collate, m_last.span,
+                Refuse(PatternCode::Collate, m_last.span,
                        ShownToken(m_last) + " names no collating element, so no equivalence class",
                        "Invalid equivalence class.");
             state.PushClass(NamedItem(Kind::EquivalenceClass));
@@ -1208,7 +1179,7 @@ private:
             for (const char* n : kClassNames)
                 known = known || name == n;
             if (!known)
-                Refuse(rc::error_collate, m_last.span,
+                Refuse(PatternCode::Collate, m_last.span,
                        ShownToken(m_last) + " names no character class; libstdc++ reports it as error_collate",
                        "Invalid character class.");
             state.PushClass(NamedItem(Kind::NamedClass));
@@ -1221,7 +1192,7 @@ private:
                 return false;
             }
             if (state.last == BracketState::Last::Class)
-                Refuse(rc::error_range, {Node(state.items.back()).span.begin, dash.end},
+                Refuse(PatternCode::Range, {Node(state.items.back()).span.begin, dash.end},
                        "a range cannot begin with a class", "Invalid start of '[x-x]' range in regular expression");
             if (state.last == BracketState::Last::Char) {
                 if (auto to = TryChar()) {
@@ -1230,13 +1201,13 @@ private:
                     MakeRange(state, L'-', DashLiteral(m_last.span));
                 } else {
                     const Token& t = m_scanner.Current();
-                    Refuse(rc::error_range, {Node(state.pending).span.begin, t.span.end},
+                    Refuse(PatternCode::Range, {Node(state.pending).span.begin, t.span.end},
                            ShownToken(t) + " cannot end a range", "Invalid end of '[x-x]' range in regular expression");
                 }
             } else if (IsEcma(m_flags)) {
                 state.PushChar(L'-', DashLiteral(dash));
             } else {
-                Refuse(rc::error_range, dash,
+                Refuse(PatternCode::Range, dash,
                        "in " + GrammarName(m_flags) + " a `-` inside brackets must come first, last, or end a range",
                        "Invalid location of '-' within '[...]' in POSIX regular expression");
             }
@@ -1246,8 +1217,8 @@ private:
             const Token& t = m_scanner.Current();
             const char* message = "Unexpected character within '[...]' in regular expression";
             if (t.type == Tok::Eof)
-                Refuse(rc::error_brack, state.open, ShownSpan(state.open) + " is never closed by `]`", message);
-            Refuse(rc::error_brack, t.span, ShownToken(t) + " cannot stand inside a bracket expression", message);
+                Refuse(PatternCode::Brack, state.open, ShownSpan(state.open) + " is never closed by `]`", message);
+            Refuse(PatternCode::Brack, t.span, ShownToken(t) + " cannot stand inside a bracket expression", message);
         }
         return true;
     }
@@ -1255,7 +1226,7 @@ private:
     std::int32_t DashLiteral(PatternSpan span)
     {
         const auto node = Leaf(Kind::Literal, span);
-        m_nodes.back().value = U'-';
+        m_tree.Last().value = U'-';
         return node;
     }
 
@@ -1268,7 +1239,7 @@ private:
     std::wstring m_value;
     std::size_t m_subexprCount = 0;
     std::vector<std::size_t> m_parenStack;
-    std::vector<PatternNode> m_nodes;
+    reader::NodeList m_tree;
     int m_depth = 0;
 };
 
@@ -1282,6 +1253,54 @@ Flags ValidGrammar(Flags flags)
 
 } // namespace
 
+namespace {
+
+// The standard's codes in PatternCode's order.
+constexpr std::array<rc::error_type, 13> kStandardCodes = {
+    rc::error_collate,   rc::error_ctype,      rc::error_escape,   rc::error_backref, rc::error_brack,
+    rc::error_paren,     rc::error_brace,      rc::error_badbrace, rc::error_range,   rc::error_space,
+    rc::error_badrepeat, rc::error_complexity, rc::error_stack,
+};
+
+} // namespace
+
+bool IsStandardCode(PatternCode code)
+{
+    return static_cast<std::size_t>(code) < kStandardCodes.size();
+}
+
+std::optional<rc::error_type> LibraryCode(PatternCode code)
+{
+    if (IsStandardCode(code))
+        return kStandardCodes[static_cast<std::size_t>(code)];
+#ifdef _LIBCPP_VERSION
+    if (code == PatternCode::LibcxxEmpty)
+        return static_cast<rc::error_type>(15);
+    if (code == PatternCode::LibcxxParse)
+        return static_cast<rc::error_type>(17);
+#else
+    if (code == PatternCode::LibstdcxxNul)
+        return static_cast<rc::error_type>(13);
+#endif
+    return std::nullopt;
+}
+
+std::optional<PatternCode> ToPatternCode(rc::error_type code)
+{
+    for (auto c = static_cast<int>(PatternCode::Collate); c <= static_cast<int>(PatternCode::LibcxxParse); ++c)
+        if (LibraryCode(static_cast<PatternCode>(c)) == code)
+            return static_cast<PatternCode>(c);
+    return std::nullopt;
+}
+
+std::string PatternCodeName(PatternCode code)
+{
+    if (IsStandardCode(code))
+        return RegexErrorCodeName(kStandardCodes[static_cast<std::size_t>(code)]);
+    const int number = code == PatternCode::LibstdcxxNul ? 13 : code == PatternCode::LibcxxEmpty ? 15 : 17;
+    return "error_type(" + std::to_string(number) + ")";
+}
+
 std::string GrammarName(std::regex_constants::syntax_option_type flags)
 {
     for (const GrammarEntry& g : kGrammars)
@@ -1291,8 +1310,10 @@ std::string GrammarName(std::regex_constants::syntax_option_type flags)
 }
 
 PatternReading ReadPattern(std::wstring_view pattern, std::regex_constants::syntax_option_type flags,
-                           RegexLibrary /*library*/, const std::locale& locale)
+                           RegexLibrary library, const std::locale& locale)
 {
+    if (library == RegexLibrary::LibCxx)
+        return reader::ReadLibcxx(pattern, flags, locale);
     return Compiler(pattern, ValidGrammar(flags), locale).Read();
 }
 

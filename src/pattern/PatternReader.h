@@ -12,9 +12,40 @@
 // parser token by token, so that it accepts, refuses (with the same code) and
 // counts groups exactly as the library does, and says where and why.
 
-// Whose reading: libc++ parses differently in many places and is not read
-// yet; LibCxx gives libstdc++'s reading for now (see docs/pattern-reader.md).
+// Whose reading: each library has a parser of its own, and the reader
+// follows the one chosen, whichever library it is compiled against.
 enum class RegexLibrary { LibStdCxx, LibCxx };
+
+// An error code by name, the same whichever library the reader is compiled
+// against (their numbers differ): the thirteen the standard names and the
+// codes each library has of its own.
+enum class PatternCode : std::uint8_t {
+    Collate,
+    Ctype,
+    Escape,
+    Backref,
+    Brack,
+    Paren,
+    Brace,
+    BadBrace,
+    Range,
+    Space,
+    BadRepeat,
+    Complexity,
+    Stack,
+    LibstdcxxNul, // libstdc++'s 13: a NUL character outside ECMAScript
+    LibcxxEmpty,  // libc++'s 15 (__re_err_empty): an empty expression, or a rest it could not read
+    LibcxxParse,  // libc++'s 17 (__re_err_parse): the parser stopped before the end
+};
+
+// The code as the library the core is compiled against numbers it; nullopt
+// for a code of the other library's own.
+std::optional<std::regex_constants::error_type> LibraryCode(PatternCode code);
+// A code the core's library raised, by name; nullopt for one the reader never gives.
+std::optional<PatternCode> ToPatternCode(std::regex_constants::error_type code);
+// "error_paren"; a library's own code by its number there: "error_type(15)".
+std::string PatternCodeName(PatternCode code);
+bool IsStandardCode(PatternCode code);
 
 // A half-open range [begin, end) of pattern characters.
 struct PatternSpan {
@@ -51,6 +82,7 @@ enum class PatternNodeKind : std::uint8_t {
     NamedClass,       // [:alpha:]
     EquivalenceClass, // [=a=]
     CollatingElement, // [.hyphen.]
+    Ignored,          // what the library skips without reading it (libc++'s egrep)
 };
 
 struct PatternNode {
@@ -69,7 +101,7 @@ struct PatternNode {
 };
 
 struct PatternError {
-    std::regex_constants::error_type code = std::regex_constants::error_paren;
+    PatternCode code = PatternCode::Paren;
     PatternSpan at;             // what is there: the characters the library stopped at
     std::string libraryMessage; // the library's what() where it says more than the code
     std::string description;    // what is wrong there, in a few words
@@ -80,7 +112,8 @@ struct PatternReading {
     std::int32_t root = -1;
     std::int32_t markCount = 0; // what mark_count() gives
     std::optional<PatternError> error;
-    std::vector<PatternSpan> removedWhitespace; // box spans the evaluation drops
+    std::vector<PatternSpan> removedWhitespace;     // box spans the evaluation drops
+    RegexLibrary library = RegexLibrary::LibStdCxx; // whose reading it is
 
     bool Valid() const { return !error.has_value(); }
 };

@@ -1,5 +1,6 @@
 // The status bar, and the click in the subject box that makes a match current.
 #include "eval/Evaluation.h"
+#include "explain/PatternGuide.h"
 #include "library/LibraryComparison.h"
 #include "options/WindowOptions.h"
 #include "platform/RichEdit.h"
@@ -58,6 +59,8 @@ void CGlyphwickDlg::OnOptionsChanged()
     UpdateStatusBar();
     if (!m_options->compare)
         m_comparison->Off();
+    if (m_guide) // the pattern is read as the chosen library reads it
+        m_guide->SettingsChanged();
 }
 
 bool CGlyphwickDlg::eventFilter(QObject* watched, QEvent* event)

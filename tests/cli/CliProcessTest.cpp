@@ -299,6 +299,15 @@ TEST_F(CliProcess, JsonForOptionsAndRejectedInput)
          1},
         {{"--exact", "a", "ab"}, {{"mode", "exact"}, {"message", ""}, {"currentMatch", -1}, {"markCount", 0}}, 0},
         {{"--grammar=BRE", "\\(a\\)\\(b\\)(c)", "x"}, {{"markCount", 2}, {"errorPosition", QJsonValue::Null}}, 0},
+        // libc++ places its refusals where its own parser stops, its own codes included.
+        {{"--engine", "libc++", "a{2}{3}", "x"}, {{"errorCode", "error_badrepeat"}, {"errorPosition", 4}}, 0},
+        {{"--engine", "libc++", "--grammar=BRE", "a\\/b", "x"},
+         {{"errorCode", "error_type(15)"},
+          {"errorPosition", 1},
+          {"message", "Error:\r\nregular expression error\r\nAn empty regex is not allowed in the POSIX grammar.\r\n"
+                      "At 1: `\\/` is no escape libc++ reads in BRE; libc++ stops reading there and reports the "
+                      "unread rest as an empty expression (its own code 15)"}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -469,11 +478,16 @@ TEST_F(CliProcess, ExplainReadsThePatternWithoutRunningIt)
     EXPECT_EQ(refused["errorPosition"], 2);
     EXPECT_EQ(refused["tree"], QJsonValue::Null);
 
-    // The libc++ engine reads with the same reader, ECMAScript included (libc++ gives it no bit of its own).
+    // The libc++ engine gives libc++'s own reading, ECMAScript included (libc++ gives it no bit of its own).
     CliRun libcxx = Run({"--engine", "libc++", "--explain", "(?:\\n)\\d"});
     EXPECT_EQ(libcxx.status, 0) << libcxx.err;
     EXPECT_EQ(libcxx.out, Run({"--explain", "(?:\\n)\\d"}).out);
-    EXPECT_NE(libcxx.err.find("this is libstdc++'s"), std::string::npos) << libcxx.err;
+    EXPECT_EQ(libcxx.err, "");
+    // A lone ) in ERE: libstdc++ refuses it, libc++ reads a character.
+    QJsonObject libcxxReading = Json({"--engine", "libc++", "--explain", "--grammar=ERE", "ab)"});
+    EXPECT_EQ(libcxxReading["valid"], true);
+    EXPECT_EQ(libcxxReading["tree"].toObject()["children"].toArray()[2].toObject()["meaning"],
+              "the character U+0029 ())");
 
     CliRun withSubject = Run({"--explain", "a", "b"});
     EXPECT_EQ(withSubject.status, 2);

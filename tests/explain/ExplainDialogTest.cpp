@@ -129,6 +129,39 @@ private slots:
         QCOMPARE(Underlines(d).indexOf(QRegularExpression(QStringLiteral(".+"))), -1);
     }
 
+    // With libc++ chosen, the mark, F8, the hover text and the window follow
+    // libc++'s parser: here it stops at the second '*' (its own code 17, which
+    // this build cannot name), where libstdc++ blames the unclosed '('.
+    void libcxxChosenShowsWhereLibcxxStops()
+    {
+        DialogDriver d;
+        d.Entry(ID_LIBRARY_LIBCXX)->trigger();
+        ChooseGrammar(d, 2); // ERE
+        d.Search(QStringLiteral("a**b("), QStringLiteral("x"));
+        const QString where = QStringLiteral("At 2: `*` has nothing to repeat here (libc++ repeats an expression once "
+                                             "at most); libc++ stops reading there");
+        QVERIFY2(d.Text("IDC_MATCH_TEXT").contains(where), qPrintable(d.Text("IDC_MATCH_TEXT")));
+        QStringList underlined = Underlines(d);
+        QCOMPARE(underlined.indexOf(QRegularExpression(QStringLiteral(".+"))), 2);
+        QCOMPARE(underlined.lastIndexOf(QRegularExpression(QStringLiteral(".+"))), 2);
+        Pattern(d)->moveCursor(QTextCursor::End);
+        Press(d, Qt::Key_F8);
+        QCOMPARE(Pattern(d)->textCursor().position(), 2);
+        QVERIFY(HoverAt(d, 2).startsWith(where));
+
+        Press(d, Qt::CTRL | Qt::Key_E);
+        auto* summary = d.dialog().findChild<QLabel*>(QStringLiteral("explainSummary"));
+        QVERIFY(summary->text().startsWith(QStringLiteral("ERE as libc++ reads it: refused.\n") + where));
+
+        // A standard code: libstdc++ takes a repeated repeat, libc++ refuses it.
+        ChooseGrammar(d, 0);
+        d.Search(QStringLiteral("a{2}{3}"), QStringLiteral("aaaaaa"));
+        QVERIFY(d.Text("IDC_MATCH_TEXT").contains(QStringLiteral("At 4: `{` has nothing to repeat here")));
+        QCOMPARE(Underlines(d).indexOf(QRegularExpression(QStringLiteral(".+"))), 4);
+        d.Entry(ID_LIBRARY_LIBSTDCXX)->trigger();
+        QCOMPARE(summary->text(), QStringLiteral("ECMAScript as libstdc++ reads it, 0 capture groups"));
+    }
+
     void hoverSaysWhatTheTokenMeansInTheGrammar()
     {
         DialogDriver d;

@@ -21,7 +21,7 @@ std::string Disagreements(const std::vector<std::wstring>& patterns)
             for (bool icase : {false, true}) {
                 const auto flags = icase ? grammar.option | std::regex_constants::icase : grammar.option;
                 const PatternVerdict library = LibraryVerdict(pattern, flags, locale);
-                const PatternVerdict reader = ReaderVerdict(pattern, flags, locale);
+                const PatternVerdict reader = ReaderVerdict(pattern, flags, CompiledLibrary(), locale);
                 if (!(library == reader))
                     out += Narrow(pattern) + " " + std::string(grammar.name) + (icase ? " icase" : "") + ": library " +
                            DescribeVerdict(library) + ", reader " + DescribeVerdict(reader) + "\n";

@@ -1,4 +1,5 @@
 #include "pattern/PatternReader.h"
+#include "LibcxxCases.h"
 #include "eval/RegexTables.h"
 #include "pattern/Agreement.h"
 #include "pattern/PatternExplain.h"
@@ -32,7 +33,7 @@ PatternReading Read(std::u16string_view text, std::string_view grammar, bool ign
 struct ErrorCase {
     const char* grammar;
     std::u16string_view pattern;
-    rc::error_type code;
+    PatternCode code;
     PatternSpan at;
 };
 
@@ -49,71 +50,78 @@ TEST_P(PatternErrorPosition, PointsAtWhatIsThere)
     const std::wstring wide(c.pattern.begin(), c.pattern.end());
     const PatternVerdict library = LibraryVerdict(wide, Grammar(c.grammar), Locale());
     EXPECT_FALSE(library.valid);
-    EXPECT_EQ(library.code, c.code);
+    EXPECT_EQ(library.code, PatternCodeName(c.code));
 }
 
-const rc::error_type kNull = static_cast<rc::error_type>(13);
+const PatternCode kNull = PatternCode::LibstdcxxNul;
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCodeEveryGrammar, PatternErrorPosition,
     testing::Values(
         // collating names, equivalence classes, and class names libstdc++ reports as error_collate
-        ErrorCase{"ECMAScript", u"a[[.xx.]]", rc::error_collate, {2, 8}},
-        ErrorCase{"BRE", u"[[=zz=]]", rc::error_collate, {1, 7}},
-        ErrorCase{"ERE", u"[[:foo:]]", rc::error_collate, {1, 8}},
-        ErrorCase{"awk", u"[[:foo:]]", rc::error_collate, {1, 8}},
-        ErrorCase{"grep", u"[[.a]]", rc::error_collate, {1, 6}},
-        ErrorCase{"egrep", u"[[=a]", rc::error_collate, {1, 5}},
-        ErrorCase{"ECMAScript", u"[[:alpha", rc::error_ctype, {1, 8}},
-        ErrorCase{"BRE", u"[[:alpha:x", rc::error_ctype, {1, 10}}, ErrorCase{"egrep", u"[[:", rc::error_ctype, {1, 3}},
+        ErrorCase{"ECMAScript", u"a[[.xx.]]", PatternCode::Collate, {2, 8}},
+        ErrorCase{"BRE", u"[[=zz=]]", PatternCode::Collate, {1, 7}},
+        ErrorCase{"ERE", u"[[:foo:]]", PatternCode::Collate, {1, 8}},
+        ErrorCase{"awk", u"[[:foo:]]", PatternCode::Collate, {1, 8}},
+        ErrorCase{"grep", u"[[.a]]", PatternCode::Collate, {1, 6}},
+        ErrorCase{"egrep", u"[[=a]", PatternCode::Collate, {1, 5}},
+        ErrorCase{"ECMAScript", u"[[:alpha", PatternCode::Ctype, {1, 8}},
+        ErrorCase{"BRE", u"[[:alpha:x", PatternCode::Ctype, {1, 10}},
+        ErrorCase{"egrep", u"[[:", PatternCode::Ctype, {1, 3}},
         // escapes
-        ErrorCase{"ECMAScript", u"a\\", rc::error_escape, {1, 2}},
-        ErrorCase{"ECMAScript", u"\\x4g", rc::error_escape, {0, 4}},
-        ErrorCase{"ECMAScript", u"[\\c", rc::error_escape, {1, 3}}, ErrorCase{"BRE", u"a\\d", rc::error_escape, {1, 3}},
-        ErrorCase{"ERE", u"\\1", rc::error_escape, {0, 2}}, ErrorCase{"awk", u"[\\q]", rc::error_escape, {1, 3}},
-        ErrorCase{"grep", u"\\+", rc::error_escape, {0, 2}}, ErrorCase{"egrep", u"x\\", rc::error_escape, {1, 2}},
+        ErrorCase{"ECMAScript", u"a\\", PatternCode::Escape, {1, 2}},
+        ErrorCase{"ECMAScript", u"\\x4g", PatternCode::Escape, {0, 4}},
+        ErrorCase{"ECMAScript", u"[\\c", PatternCode::Escape, {1, 3}},
+        ErrorCase{"BRE", u"a\\d", PatternCode::Escape, {1, 3}}, ErrorCase{"ERE", u"\\1", PatternCode::Escape, {0, 2}},
+        ErrorCase{"awk", u"[\\q]", PatternCode::Escape, {1, 3}}, ErrorCase{"grep", u"\\+", PatternCode::Escape, {0, 2}},
+        ErrorCase{"egrep", u"x\\", PatternCode::Escape, {1, 2}},
         // back-references
-        ErrorCase{"ECMAScript", u"(a)\\2", rc::error_backref, {3, 5}},
-        ErrorCase{"ECMAScript", u"(a\\1)", rc::error_backref, {2, 4}},
-        ErrorCase{"BRE", u"\\(a\\)\\2", rc::error_backref, {5, 7}},
-        ErrorCase{"grep", u"\\1", rc::error_backref, {0, 2}},
+        ErrorCase{"ECMAScript", u"(a)\\2", PatternCode::Backref, {3, 5}},
+        ErrorCase{"ECMAScript", u"(a\\1)", PatternCode::Backref, {2, 4}},
+        ErrorCase{"BRE", u"\\(a\\)\\2", PatternCode::Backref, {5, 7}},
+        ErrorCase{"grep", u"\\1", PatternCode::Backref, {0, 2}},
         // brackets
-        ErrorCase{"ECMAScript", u"x[a", rc::error_brack, {1, 2}},
-        ErrorCase{"ECMAScript", u"[\\B]", rc::error_brack, {1, 3}}, ErrorCase{"BRE", u"[]", rc::error_brack, {0, 1}},
-        ErrorCase{"ERE", u"[[", rc::error_brack, {1, 2}}, ErrorCase{"awk", u"[^", rc::error_brack, {0, 2}},
-        ErrorCase{"grep", u"[a", rc::error_brack, {0, 1}}, ErrorCase{"egrep", u"[a", rc::error_brack, {0, 1}},
+        ErrorCase{"ECMAScript", u"x[a", PatternCode::Brack, {1, 2}},
+        ErrorCase{"ECMAScript", u"[\\B]", PatternCode::Brack, {1, 3}},
+        ErrorCase{"BRE", u"[]", PatternCode::Brack, {0, 1}}, ErrorCase{"ERE", u"[[", PatternCode::Brack, {1, 2}},
+        ErrorCase{"awk", u"[^", PatternCode::Brack, {0, 2}}, ErrorCase{"grep", u"[a", PatternCode::Brack, {0, 1}},
+        ErrorCase{"egrep", u"[a", PatternCode::Brack, {0, 1}},
         // parentheses, and what libstdc++ reports as one
-        ErrorCase{"ECMAScript", u"(?<=x)y", rc::error_paren, {0, 4}},
-        ErrorCase{"ECMAScript", u"a(?", rc::error_paren, {1, 3}},
-        ErrorCase{"ECMAScript", u"(a", rc::error_paren, {0, 1}},
-        ErrorCase{"ECMAScript", u"^*", rc::error_paren, {1, 2}}, ErrorCase{"BRE", u"\\(a", rc::error_paren, {0, 2}},
-        ErrorCase{"BRE", u"a\\)", rc::error_paren, {1, 3}}, ErrorCase{"ERE", u"a)", rc::error_paren, {1, 2}},
-        ErrorCase{"awk", u"+a", rc::error_paren, {0, 1}}, ErrorCase{"grep", u"*a", rc::error_paren, {0, 1}},
-        ErrorCase{"egrep", u"(a|", rc::error_paren, {0, 1}},
+        ErrorCase{"ECMAScript", u"(?<=x)y", PatternCode::Paren, {0, 4}},
+        ErrorCase{"ECMAScript", u"a(?", PatternCode::Paren, {1, 3}},
+        ErrorCase{"ECMAScript", u"(a", PatternCode::Paren, {0, 1}},
+        ErrorCase{"ECMAScript", u"^*", PatternCode::Paren, {1, 2}},
+        ErrorCase{"BRE", u"\\(a", PatternCode::Paren, {0, 2}}, ErrorCase{"BRE", u"a\\)", PatternCode::Paren, {1, 3}},
+        ErrorCase{"ERE", u"a)", PatternCode::Paren, {1, 2}}, ErrorCase{"awk", u"+a", PatternCode::Paren, {0, 1}},
+        ErrorCase{"grep", u"*a", PatternCode::Paren, {0, 1}}, ErrorCase{"egrep", u"(a|", PatternCode::Paren, {0, 1}},
         // intervals
-        ErrorCase{"ECMAScript", u"a{1", rc::error_brace, {1, 2}}, ErrorCase{"BRE", u"a\\{1", rc::error_brace, {1, 3}},
-        ErrorCase{"ERE", u"a{1,2,}", rc::error_brace, {5, 6}}, ErrorCase{"awk", u"a{1", rc::error_brace, {1, 2}},
-        ErrorCase{"grep", u"a\\{1,", rc::error_brace, {1, 3}}, ErrorCase{"egrep", u"a{2 }", rc::error_badbrace, {3, 4}},
-        ErrorCase{"ECMAScript", u"a{x}", rc::error_badbrace, {2, 3}},
-        ErrorCase{"ECMAScript", u"a{2,1}", rc::error_badbrace, {1, 6}},
-        ErrorCase{"BRE", u"a\\{1}", rc::error_badbrace, {4, 5}}, ErrorCase{"ERE", u"a{,2}", rc::error_badbrace, {2, 3}},
-        ErrorCase{"awk", u"a{}", rc::error_badbrace, {2, 3}},
-        ErrorCase{"grep", u"a\\{3,2\\}", rc::error_badbrace, {1, 8}},
+        ErrorCase{"ECMAScript", u"a{1", PatternCode::Brace, {1, 2}},
+        ErrorCase{"BRE", u"a\\{1", PatternCode::Brace, {1, 3}},
+        ErrorCase{"ERE", u"a{1,2,}", PatternCode::Brace, {5, 6}}, ErrorCase{"awk", u"a{1", PatternCode::Brace, {1, 2}},
+        ErrorCase{"grep", u"a\\{1,", PatternCode::Brace, {1, 3}},
+        ErrorCase{"egrep", u"a{2 }", PatternCode::BadBrace, {3, 4}},
+        ErrorCase{"ECMAScript", u"a{x}", PatternCode::BadBrace, {2, 3}},
+        ErrorCase{"ECMAScript", u"a{2,1}", PatternCode::BadBrace, {1, 6}},
+        ErrorCase{"BRE", u"a\\{1}", PatternCode::BadBrace, {4, 5}},
+        ErrorCase{"ERE", u"a{,2}", PatternCode::BadBrace, {2, 3}},
+        ErrorCase{"awk", u"a{}", PatternCode::BadBrace, {2, 3}},
+        ErrorCase{"grep", u"a\\{3,2\\}", PatternCode::BadBrace, {1, 8}},
         // ranges
-        ErrorCase{"ECMAScript", u"[z-a]", rc::error_range, {1, 4}},
-        ErrorCase{"ECMAScript", u"[\\w-a]", rc::error_range, {1, 4}},
-        ErrorCase{"ECMAScript", u"[a-\\w]", rc::error_range, {1, 5}},
-        ErrorCase{"BRE", u"[a-c-e]", rc::error_range, {4, 5}},
-        ErrorCase{"ERE", u"[[:digit:]-z]", rc::error_range, {1, 11}},
-        ErrorCase{"awk", u"[\\101-\\100]", rc::error_range, {1, 10}},
-        ErrorCase{"grep", u"[b-a]", rc::error_range, {1, 4}}, ErrorCase{"egrep", u"[a--]", rc::error_range, {1, 4}},
+        ErrorCase{"ECMAScript", u"[z-a]", PatternCode::Range, {1, 4}},
+        ErrorCase{"ECMAScript", u"[\\w-a]", PatternCode::Range, {1, 4}},
+        ErrorCase{"ECMAScript", u"[a-\\w]", PatternCode::Range, {1, 5}},
+        ErrorCase{"BRE", u"[a-c-e]", PatternCode::Range, {4, 5}},
+        ErrorCase{"ERE", u"[[:digit:]-z]", PatternCode::Range, {1, 11}},
+        ErrorCase{"awk", u"[\\101-\\100]", PatternCode::Range, {1, 10}},
+        ErrorCase{"grep", u"[b-a]", PatternCode::Range, {1, 4}},
+        ErrorCase{"egrep", u"[a--]", PatternCode::Range, {1, 4}},
         // the automaton's state limit
-        ErrorCase{"ECMAScript", u"(a{1000}){100}", rc::error_space, {9, 14}},
-        ErrorCase{"BRE", u"a\\{1000\\}\\{1000\\}", rc::error_space, {9, 17}},
-        ErrorCase{"ERE", u"a{1000}{1000}", rc::error_space, {7, 13}},
-        ErrorCase{"awk", u"a{100000}", rc::error_space, {1, 9}},
-        ErrorCase{"grep", u"a*\\{100000\\}", rc::error_space, {2, 12}},
-        ErrorCase{"egrep", u"a{1000}{1000}", rc::error_space, {7, 13}},
+        ErrorCase{"ECMAScript", u"(a{1000}){100}", PatternCode::Space, {9, 14}},
+        ErrorCase{"BRE", u"a\\{1000\\}\\{1000\\}", PatternCode::Space, {9, 17}},
+        ErrorCase{"ERE", u"a{1000}{1000}", PatternCode::Space, {7, 13}},
+        ErrorCase{"awk", u"a{100000}", PatternCode::Space, {1, 9}},
+        ErrorCase{"grep", u"a*\\{100000\\}", PatternCode::Space, {2, 12}},
+        ErrorCase{"egrep", u"a{1000}{1000}", PatternCode::Space, {7, 13}},
         // NUL, refused outside ECMAScript with a code of libstdc++'s own
         ErrorCase{"BRE", std::u16string_view(u"a\0", 2), kNull, {1, 2}},
         ErrorCase{"egrep", std::u16string_view(u"\0", 1), kNull, {0, 1}}));
@@ -241,6 +249,85 @@ TEST(PatternReader, ErrorLines)
                                            "error_collate\nlibstdc++: Invalid character class.");
     EXPECT_EQ(lines(u"(a", "egrep"), "At 0: `(` is never closed by `)`\n");
     EXPECT_EQ(lines(u"a{2,1}", "awk"), "At 1: `{2,1}` — the upper bound 1 is below the lower bound 2\n");
+}
+
+} // namespace
+
+namespace {
+
+PatternReading ReadLibcxx(std::wstring_view pattern, std::string_view grammar)
+{
+    return ReadPattern(pattern, Grammar(grammar), RegexLibrary::LibCxx, Locale());
+}
+
+// libc++'s reading where it differs from libstdc++'s: the code and the place,
+// or the group count; the agreement tool built on libc++ checks libc++ itself
+// against the same table (ctest pattern_agreement_libcxx_cases).
+class LibcxxReading : public testing::TestWithParam<LibcxxCase> {};
+
+std::string CaseName(const testing::TestParamInfo<LibcxxCase>& info)
+{
+    return std::string(info.param.grammar) + "_" + std::to_string(info.index);
+}
+
+TEST_P(LibcxxReading, IsLibcxxOwn)
+{
+    const LibcxxCase& c = GetParam();
+    const PatternReading reading = ReadLibcxx(c.pattern, c.grammar);
+    EXPECT_EQ(reading.library, RegexLibrary::LibCxx);
+    if (!c.code) {
+        ASSERT_TRUE(reading.Valid()) << reading.error->description;
+        EXPECT_EQ(reading.markCount, c.markCount);
+        return;
+    }
+    ASSERT_FALSE(reading.Valid());
+    EXPECT_EQ(PatternCodeName(reading.error->code), PatternCodeName(*c.code));
+    EXPECT_EQ(reading.error->at, c.at) << reading.error->description;
+    EXPECT_FALSE(reading.error->description.empty());
+    EXPECT_TRUE(reading.error->libraryMessage.empty()); // libc++'s what() never says more than the code
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereTheLibrariesPart, LibcxxReading, testing::ValuesIn(kLibcxxCases), CaseName);
+
+// libc++'s own codes in words a user understands, and where libc++ means
+// something else by the same characters.
+TEST(LibcxxReading, SaysWhatLibcxxMeans)
+{
+    const auto error = [](std::u16string_view pattern, std::string_view grammar) {
+        const PatternReading reading =
+            ReadPatternText(pattern, Grammar(grammar), false, RegexLibrary::LibCxx, Locale());
+        return reading.error ? ErrorPositionLine(*reading.error, pattern) : "valid";
+    };
+    EXPECT_EQ(error(u"a\\/b", "BRE"), "At 1: `\\/` is no escape libc++ reads in BRE; libc++ stops reading there and "
+                                      "reports the unread rest as an empty expression (its own code 15)");
+    EXPECT_EQ(error(u"ab)", "ECMAScript"), "At 2: `)` closes no group; libc++ stops reading there and refuses the "
+                                           "pattern because the rest is left unread (its own code 17)");
+    EXPECT_EQ(error(u"a||b", "ERE"), "At 2: `|` — an empty alternative: libc++ refuses it in ERE (its own code 15)");
+    EXPECT_EQ(error(u"x(?<=y)", "ECMAScript"), "At 1: `(?<=` — lookbehind is not part of ECMAScript in std::regex; "
+                                               "libc++ reads `(` as a group and `?` as a repeat of nothing");
+
+    struct Case {
+        const char* grammar;
+        std::u16string_view pattern;
+        std::int32_t at;
+        std::string meaning;
+    };
+    for (const Case& c : {
+             Case{"ECMAScript", u"\\cJ", 0, "`\\cJ` — the control character U+000A: the letter's code modulo 32"},
+             Case{"BRE", u".", 0, "`.` — any character"},
+             Case{"ERE", u"(a)\\1", 3, "`\\1` — back-reference to group 1, which must have matched first"},
+             Case{"ERE", u"a)", 1, "`)` — the character U+0029 ())"},
+             Case{"egrep", u"a\\qb", 2,
+                  "`\\qb` — ignored: libc++ stops reading this line of the egrep pattern here and drops the rest "
+                  "without an error"},
+             Case{"ECMAScript", u"(a)(?=(b)\\1)", 10,
+                  "`\\1` — back-reference to group 2, which must have matched first"},
+         }) {
+        const PatternReading reading =
+            ReadPatternText(c.pattern, Grammar(c.grammar), false, RegexLibrary::LibCxx, Locale());
+        ASSERT_TRUE(reading.Valid()) << c.grammar << " " << reading.error->description;
+        EXPECT_EQ(DescribeNode(reading, NodeAt(reading, c.at), c.pattern, Grammar(c.grammar)), c.meaning) << c.grammar;
+    }
 }
 
 } // namespace
