@@ -98,21 +98,21 @@ void RunCase(const std::string& path, const Case& c, const std::string& change)
 
     start = Clock::now();
     const std::optional<ProfileValues::Stored> stored = read->values.GetStored("AppData", "RecentExpressions");
-    auto entries = std::make_unique<std::vector<RecentEntry>>(*ReadRecentEntries(stored->raw, stored->keep));
+    auto entries = std::make_unique<RecentEntries>(*RecentEntries::Read(stored->raw, stored->keep));
     const double splitMs = Millis(start);
 
     start = Clock::now();
-    auto loaded = std::make_unique<std::vector<RecentEntry>>(*entries);
+    auto loaded = std::make_unique<RecentEntries>(*entries);
     const double copyMs = Millis(start);
 
-    auto save = [&](const std::vector<RecentEntry>& current) {
+    auto save = [&](const RecentEntries& current) {
         const auto begin = Clock::now();
         const ProfileSaveResult result = SaveProfile(
             path,
             [&](ProfileValues& values) {
-                std::vector<RecentEntry> onDisk;
+                RecentEntries onDisk;
                 if (const auto now = values.GetStored("AppData", "RecentExpressions"))
-                    onDisk = *ReadRecentEntries(now->raw, now->keep);
+                    onDisk = *RecentEntries::Read(now->raw, now->keep, *loaded);
                 StoredRecentValue value = StoreRecentEntries(onDisk, *loaded, current);
                 values.SetPieces("AppData", "RecentExpressions", std::move(value.pieces), std::move(value.keep));
             },
@@ -124,9 +124,9 @@ void RunCase(const std::string& path, const Case& c, const std::string& change)
     // Saved once, as the window saves at its end; with an entry added, or
     // with one removed, or nothing changed.
     if (change == "added")
-        entries->emplace_back(u"added");
+        entries->Add(u"added");
     else if (change == "removed")
-        entries->erase(entries->begin() + std::ptrdiff_t(entries->size() / 2));
+        entries->Remove(entries->Size() / 2);
     const double saveMs = save(*entries);
 
     start = Clock::now();

@@ -2,7 +2,10 @@
 
 #include "ProfileFile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <locale.h>
 #include <unordered_map>
@@ -239,33 +242,10 @@ bool RecentEntry::Is(std::u16string_view text) const
     return Start(text.size() + 1) == text;
 }
 
-std::shared_ptr<const void> RecentEntry::Owner() const
-{
-    return m_keep;
-}
-
-bool RecentEntry::SameAs(const RecentEntry& other) const
-{
-    return !m_isText && !other.m_isText && m_raw.data() == other.m_raw.data() && m_raw.size() == other.m_raw.size();
-}
-
 bool RecentEntry::Is(std::u16string_view text, std::string_view escaped) const
 {
     // Stored bytes that need no decoding are equal exactly when the texts are.
     return m_plain ? m_raw == escaped : Is(text);
-}
-
-int FindRecentEntry(const std::vector<RecentEntry>& entries, std::u16string_view text)
-{
-    std::u16string encoded;
-    AppendEncoded(encoded, text);
-    std::string escaped;
-    bool needsQuotes = false;
-    AppendEscaped(escaped, encoded, needsQuotes);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].Is(text, escaped))
-            return static_cast<int>(i);
-    return -1;
 }
 
 std::string_view RecentEntry::Escaped(std::string& scratch, bool& needsQuotes) const
@@ -297,35 +277,218 @@ std::optional<std::string_view> RecentEntry::EscapedWithBreak() const
     return std::string_view(m_raw.data(), m_raw.size() + 2);
 }
 
-std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, const std::shared_ptr<const void>& keep)
+namespace {
+
+enum EntryFlag : std::uint8_t { kInQuotes = 1, kPlain = 2, kNeedsQuotes = 4, kBreakFollows = 8 };
+
+// A text as an entry of the stored value writes it (without its line feed).
+std::string EscapedEntry(std::u16string_view text, bool& needsQuotes)
 {
-    const std::optional<std::vector<EscapedLine>> lines = SplitEscapedLines(raw);
-    if (!lines)
-        return std::nullopt;
-    std::vector<RecentEntry> entries;
-    entries.reserve(lines->size());
-    for (const EscapedLine& line : *lines)
-        entries.emplace_back(keep, raw, line);
-    // What follows the last line feed is an entry only when there is something.
-    if (!entries.empty() && entries.back().Start(1).empty())
-        entries.pop_back();
-    // A text that starts with '@' goes by the rules for typed values.
-    if (!entries.empty() && entries.front().Start(1) == u"@") {
-        const std::optional<std::u16string> text = UnescapeIniValue(raw);
-        if (!text)
-            return std::nullopt;
-        entries.clear();
-        for (std::u16string& entry : DecodeRecentExpressions(*text))
-            entries.emplace_back(std::move(entry));
+    std::u16string encoded;
+    AppendEncoded(encoded, text);
+    std::string escaped;
+    needsQuotes = false;
+    AppendEscaped(escaped, encoded, needsQuotes);
+    return escaped;
+}
+
+} // namespace
+
+// The entries as read: where each lies in the value and what its bytes are
+// like, a few bytes each, or for a typed value (rare) the texts themselves.
+struct RecentEntries::Stored {
+    std::shared_ptr<const void> keep;
+    std::string_view raw;
+    std::vector<std::uint32_t> offsets, sizes;
+    std::vector<std::uint8_t> flags;
+    bool typed = false;
+    std::vector<RecentEntry> texts;
+
+    std::size_t Count() const { return typed ? texts.size() : offsets.size(); }
+    bool Plain(std::size_t i) const { return !typed && (flags[i] & kPlain); }
+    std::string_view Raw(std::size_t i) const { return raw.substr(offsets[i], sizes[i]); }
+    RecentEntry Entry(std::size_t i) const
+    {
+        if (typed)
+            return texts[i];
+        const std::uint8_t f = flags[i];
+        const EscapedLine line{offsets[i],
+                               sizes[i],
+                               (f & kInQuotes) != 0,
+                               (f & kPlain) != 0,
+                               (f & kNeedsQuotes) != 0,
+                               (f & kBreakFollows) != 0};
+        return RecentEntry(keep, raw, line);
     }
+    // How entry i is written, and with its line feed when that follows it in
+    // the bytes read; scratch holds it when it had to be computed.
+    std::string_view Escaped(std::size_t i, std::string& scratch, bool& needsQuotes) const
+    {
+        if (Plain(i)) {
+            needsQuotes = (flags[i] & kNeedsQuotes) != 0;
+            return Raw(i);
+        }
+        return Entry(i).Escaped(scratch, needsQuotes);
+    }
+    std::optional<std::string_view> WithBreak(std::size_t i) const
+    {
+        if (!Plain(i) || !(flags[i] & kBreakFollows))
+            return std::nullopt;
+        return raw.substr(offsets[i], std::size_t(sizes[i]) + 2);
+    }
+};
+
+std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shared_ptr<const void> keep)
+{
+    // Entries are told by 32-bit offsets; a profile is never that big.
+    if (raw.size() > UINT32_MAX)
+        return std::nullopt;
+    auto stored = std::make_shared<Stored>();
+    stored->keep = std::move(keep);
+    stored->raw = raw;
+    // A list of millions of entries would otherwise be copied as it grows.
+    std::size_t breaks = 1;
+    for (std::size_t at = raw.find("\\n"); at != std::string_view::npos; at = raw.find("\\n", at + 2))
+        ++breaks;
+    stored->offsets.reserve(breaks);
+    stored->sizes.reserve(breaks);
+    stored->flags.reserve(breaks);
+    const bool text = SplitEscapedLines(raw, [&stored](const EscapedLine& line) {
+        stored->offsets.push_back(std::uint32_t(line.offset));
+        stored->sizes.push_back(std::uint32_t(line.size));
+        stored->flags.push_back(std::uint8_t((line.inQuotes ? kInQuotes : 0) | (line.plain ? kPlain : 0) |
+                                             (line.needsQuotes ? kNeedsQuotes : 0) |
+                                             (line.breakFollows ? kBreakFollows : 0)));
+    });
+    if (!text)
+        return std::nullopt;
+    // What follows the last line feed is an entry only when there is something.
+    if (!stored->offsets.empty() && stored->Entry(stored->offsets.size() - 1).Start(1).empty()) {
+        stored->offsets.pop_back();
+        stored->sizes.pop_back();
+        stored->flags.pop_back();
+    }
+    // A text that starts with '@' goes by the rules for typed values.
+    if (!stored->offsets.empty() && stored->Entry(0).Start(1) == u"@") {
+        const std::optional<std::u16string> whole = UnescapeIniValue(raw);
+        if (!whole)
+            return std::nullopt;
+        stored->typed = true;
+        stored->offsets = {};
+        stored->sizes = {};
+        stored->flags = {};
+        for (std::u16string& entry : DecodeRecentExpressions(*whole))
+            stored->texts.emplace_back(std::move(entry));
+    }
+    RecentEntries entries;
+    entries.m_keptCount = stored->Count();
+    if (entries.m_keptCount > 0)
+        entries.m_kept.push_back({0, std::uint32_t(entries.m_keptCount)});
+    entries.m_stored = std::move(stored);
     return entries;
+}
+
+std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shared_ptr<const void> keep,
+                                                 const RecentEntries& before)
+{
+    const std::shared_ptr<const Stored>& stored = before.m_stored;
+    if (!stored || stored->raw != raw)
+        return Read(raw, std::move(keep));
+    RecentEntries entries;
+    entries.m_stored = stored;
+    entries.m_keptCount = stored->Count();
+    if (entries.m_keptCount > 0)
+        entries.m_kept.push_back({0, std::uint32_t(entries.m_keptCount)});
+    return entries;
+}
+
+bool RecentEntries::AsRead() const
+{
+    const std::size_t count = m_stored ? m_stored->Count() : 0;
+    return m_added.empty() && m_keptCount == count;
+}
+
+std::size_t RecentEntries::StoredIndex(std::size_t index) const
+{
+    for (const Range& range : m_kept) {
+        const std::size_t size = range.end - range.begin;
+        if (index < size)
+            return range.begin + index;
+        index -= size;
+    }
+    return std::size_t(-1);
+}
+
+RecentEntry RecentEntries::operator[](std::size_t index) const
+{
+    if (index < m_keptCount)
+        return m_stored->Entry(StoredIndex(index));
+    return m_added[index - m_keptCount];
+}
+
+std::ptrdiff_t RecentEntries::Find(std::u16string_view text) const
+{
+    bool needsQuotes = false;
+    const std::string escaped = EscapedEntry(text, needsQuotes);
+    std::size_t row = 0;
+    for (const Range& range : m_kept)
+        for (std::size_t i = range.begin; i < range.end; ++i, ++row) {
+            // Stored bytes that need no decoding are equal exactly when the texts are.
+            const bool same = m_stored->Plain(i) ? m_stored->Raw(i) == escaped : m_stored->Entry(i).Is(text);
+            if (same)
+                return std::ptrdiff_t(row);
+        }
+    for (const RecentEntry& entry : m_added) {
+        if (entry.Is(text, escaped))
+            return std::ptrdiff_t(row);
+        ++row;
+    }
+    return -1;
+}
+
+void RecentEntries::Add(std::u16string text)
+{
+    m_added.emplace_back(std::move(text));
+}
+
+void RecentEntries::Remove(std::size_t index)
+{
+    if (index >= m_keptCount) {
+        if (index - m_keptCount < m_added.size())
+            m_added.erase(m_added.begin() + std::ptrdiff_t(index - m_keptCount));
+        return;
+    }
+    for (auto range = m_kept.begin(); range != m_kept.end(); ++range) {
+        const std::size_t size = range->end - range->begin;
+        if (index >= size) {
+            index -= size;
+            continue;
+        }
+        const auto at = std::uint32_t(range->begin + index);
+        const Range after{at + 1, range->end};
+        range->end = at;
+        if (after.begin < after.end)
+            range = m_kept.insert(range + 1, after) - 1;
+        if (range->begin == range->end)
+            m_kept.erase(range);
+        --m_keptCount;
+        return;
+    }
+}
+
+void RecentEntries::Clear()
+{
+    // What was read stays: a save can then tell what went without comparing texts.
+    m_kept.clear();
+    m_keptCount = 0;
+    m_added.clear();
 }
 
 namespace {
 
 struct Keyed {
-    const RecentEntry* entry;
     std::string_view escaped;
+    std::optional<std::string_view> withBreak; // the same and its line feed, as read
     bool needsQuotes;
 };
 
@@ -361,147 +524,183 @@ std::vector<Keyed> MergeKeyed(const std::vector<Keyed>& disk, const std::vector<
     return merged;
 }
 
-// The same merge when the disk still holds the very entries that were
-// loaded, which is how a save nearly always finds it. The current list is
-// then mostly those same entries in their order, found by identity; only
-// the entries removed and the ones added are looked up by their text, and
-// only the entries of a length one of those has are hashed at all.
-std::vector<Keyed> MergeWithUnchangedDisk(const std::vector<Keyed>& loaded, const std::vector<Keyed>& now)
-{
-    std::vector<bool> kept(loaded.size(), false);
-    std::vector<const Keyed*> removed, added;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        if (j < now.size() && now[j].entry->SameAs(*loaded[i].entry))
-            kept[i] = true, ++j;
-        else
-            removed.push_back(&loaded[i]);
-    }
-    for (; j < now.size(); ++j)
-        added.push_back(&now[j]);
-
+// The texts a merge looks up, and where it found them. Long lists are
+// scanned against these few: an entry whose length none of them has is not
+// hashed at all.
+class LookedUp {
+public:
     struct Seen {
-        bool inLoaded = false, inNow = false, appended = false;
+        bool kept = false, removed = false, added = false, appended = false;
     };
-    std::unordered_map<std::string_view, Seen, SampledHash> looked;
-    constexpr std::size_t kShortLengths = std::size_t(1) << 16;
-    std::vector<bool> lengths(kShortLengths, false);
-    bool anyLong = false;
-    looked.reserve(removed.size() + added.size());
-    for (const std::vector<const Keyed*>* side : {&removed, &added})
-        for (const Keyed* k : *side) {
-            looked.try_emplace(k->escaped);
-            if (k->escaped.size() < kShortLengths)
-                lengths[k->escaped.size()] = true;
-            else
-                anyLong = true;
-        }
-    auto find = [&](std::string_view key) -> Seen* {
-        const bool maybe = key.size() < kShortLengths ? lengths[key.size()] : anyLong;
+    Seen& Insert(std::string_view key)
+    {
+        if (key.size() < kShortLengths)
+            m_lengths[key.size()] = true;
+        else
+            m_anyLong = true;
+        return m_seen[key];
+    }
+    Seen* Find(std::string_view key)
+    {
+        const bool maybe = key.size() < kShortLengths ? m_lengths[key.size()] : m_anyLong;
         if (!maybe)
             return nullptr;
-        const auto at = looked.find(key);
-        return at == looked.end() ? nullptr : &at->second;
-    };
-    if (!looked.empty()) {
-        for (std::size_t i = 0; i < loaded.size(); ++i)
-            if (Seen* seen = find(loaded[i].escaped)) {
-                seen->inLoaded = true;
-                seen->inNow = seen->inNow || kept[i];
-            }
-        for (const Keyed* k : added)
-            looked[k->escaped].inNow = true;
+        const auto at = m_seen.find(key);
+        return at == m_seen.end() ? nullptr : &at->second;
     }
-    std::vector<Keyed> merged;
-    merged.reserve(loaded.size() + added.size());
-    for (std::size_t i = 0; i < loaded.size(); ++i)
-        if (kept[i] || looked[loaded[i].escaped].inNow)
-            merged.push_back(loaded[i]);
-    for (const Keyed* k : added) {
-        Seen& seen = looked[k->escaped];
-        if (!seen.inLoaded && !seen.appended) {
-            seen.appended = true;
-            merged.push_back(*k);
-        }
-    }
-    return merged;
+    bool Empty() const { return m_seen.empty(); }
+
+private:
+    static constexpr std::size_t kShortLengths = std::size_t(1) << 16;
+    std::unordered_map<std::string_view, Seen, SampledHash> m_seen;
+    std::vector<bool> m_lengths = std::vector<bool>(kShortLengths, false);
+    bool m_anyLong = false;
+};
+
+// What a stored value is built from, and what keeps its pieces alive.
+struct Kept {
+    std::deque<std::string> escaped;
+    std::vector<RecentEntries> lists;
+};
+
+// Pieces that follow each other in memory are written as one.
+void AddPiece(std::vector<std::string_view>& pieces, std::string_view piece)
+{
+    if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
+        pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+    else if (!piece.empty())
+        pieces.push_back(piece);
 }
 
-// Written alike, entry by entry: the disk holds what was loaded, read
-// again or saved again since by a copy that changed nothing of it.
-bool SameEntries(const std::vector<Keyed>& a, const std::vector<Keyed>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].escaped != b[i].escaped)
-            return false;
-    return true;
-}
+// The value that holds the entries given in order, each written once.
+class ValueWriter {
+public:
+    void Add(std::string_view escaped, std::optional<std::string_view> withBreak, bool needsQuotes)
+    {
+        if (!m_any) {
+            // A leading '@' marks a typed value: a text that starts with one gets another.
+            m_at = escaped.starts_with('@');
+            m_quotes = escaped.starts_with(' ');
+        }
+        m_any = true;
+        m_quotes = m_quotes || needsQuotes;
+        if (withBreak && withBreak->data() == escaped.data()) {
+            AddPiece(m_body, *withBreak);
+        } else {
+            AddPiece(m_body, escaped);
+            AddPiece(m_body, "\\n");
+        }
+    }
+    std::vector<std::string_view> Pieces() &&
+    {
+        if (!m_any)
+            return {};
+        std::vector<std::string_view> pieces;
+        pieces.reserve(m_body.size() + 3);
+        if (m_quotes)
+            pieces.emplace_back("\"");
+        if (m_at)
+            pieces.emplace_back("@");
+        for (std::string_view piece : m_body)
+            AddPiece(pieces, piece);
+        if (m_quotes)
+            pieces.emplace_back("\"");
+        return pieces;
+    }
+
+private:
+    std::vector<std::string_view> m_body;
+    bool m_any = false, m_at = false, m_quotes = false;
+};
 
 } // namespace
 
-StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
-                                     const std::vector<RecentEntry>& current)
+StoredRecentValue StoreRecentEntries(const RecentEntries& onDisk, const RecentEntries& loaded,
+                                     const RecentEntries& current)
 {
-    struct Kept {
-        std::deque<std::string> escaped;
-        std::vector<std::shared_ptr<const void>> owners; // of the entries' bytes
-    };
     auto kept = std::make_shared<Kept>();
-    auto keyed = [&](const std::vector<RecentEntry>& entries) {
-        std::vector<Keyed> out;
-        out.reserve(entries.size());
-        std::string scratch;
-        for (const RecentEntry& entry : entries) {
-            bool needsQuotes = false;
-            std::string_view escaped = entry.Escaped(scratch, needsQuotes);
-            if (escaped.data() == scratch.data())
-                escaped = kept->escaped.emplace_back(std::move(scratch));
-            out.push_back({&entry, escaped, needsQuotes});
-        }
-        return out;
+    kept->lists = {onDisk, loaded, current};
+    ValueWriter writer;
+    std::string scratch;
+    auto own = [&](std::string_view escaped) {
+        return escaped.data() == scratch.data() ? std::string_view(kept->escaped.emplace_back(std::move(scratch)))
+                                                : escaped;
     };
-    const std::vector<Keyed> disk = keyed(onDisk);
-    const std::vector<Keyed> before = keyed(loaded);
-    const std::vector<Keyed> now = keyed(current);
-    const std::vector<Keyed> merged =
-        SameEntries(disk, before) ? MergeWithUnchangedDisk(before, now) : MergeKeyed(disk, before, now);
 
-    StoredRecentValue value;
-    if (merged.empty())
-        return value;
-    bool quotes = false;
-    for (const Keyed& k : merged)
-        quotes = quotes || k.needsQuotes;
-    // A leading '@' marks a typed value: a text that starts with one gets another.
-    const bool at = merged.front().escaped.starts_with('@');
-    quotes = quotes || merged.front().escaped.starts_with(' ');
-    auto add = [&](std::string_view piece) {
-        std::vector<std::string_view>& pieces = value.pieces;
-        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
-            pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
-        else if (!piece.empty())
-            pieces.push_back(piece);
-    };
-    if (quotes)
-        add("\"");
-    if (at)
-        add("@");
-    for (const Keyed& k : merged) {
-        const std::optional<std::string_view> withBreak = k.entry->EscapedWithBreak();
-        if (withBreak && withBreak->data() == k.escaped.data()) {
-            add(*withBreak);
-        } else {
-            add(k.escaped);
-            add("\\n");
+    const std::shared_ptr<const RecentEntries::Stored>& stored = loaded.m_stored;
+    if (stored && onDisk.m_stored == stored && onDisk.AsRead() && loaded.AsRead() && current.m_stored == stored) {
+        // The disk holds what was loaded, and the current list is what was
+        // loaded less what was removed, then what was added: only the texts
+        // of those removed and added are looked up, against the smaller of
+        // the kept and the removed entries first and then the larger.
+        const std::size_t count = stored->Count();
+        std::vector<bool> isKept(count, false);
+        for (const RecentEntries::Range& range : current.m_kept)
+            std::fill(isKept.begin() + range.begin, isKept.begin() + range.end, true);
+        const bool fewerRemoved = count - current.m_keptCount <= current.m_keptCount;
+        LookedUp looked;
+        for (std::size_t i = 0; i < count; ++i)
+            if (isKept[i] != fewerRemoved) {
+                bool needsQuotes = false;
+                LookedUp::Seen& seen = looked.Insert(own(stored->Escaped(i, scratch, needsQuotes)));
+                (isKept[i] ? seen.kept : seen.removed) = true;
+            }
+        std::vector<std::string_view> added;
+        std::vector<bool> addedNeedsQuotes;
+        for (const RecentEntry& entry : current.m_added) {
+            bool needsQuotes = false;
+            added.push_back(own(entry.Escaped(scratch, needsQuotes)));
+            addedNeedsQuotes.push_back(needsQuotes);
+            looked.Insert(added.back()).added = true;
         }
-        // Entries read together share one owner: it is kept once, not once each.
-        if (std::shared_ptr<const void> owner = k.entry->Owner(); kept->owners.empty() || kept->owners.back() != owner)
-            kept->owners.push_back(std::move(owner));
+        if (!looked.Empty())
+            for (std::size_t i = 0; i < count; ++i)
+                if (isKept[i] == fewerRemoved) {
+                    bool needsQuotes = false;
+                    if (LookedUp::Seen* seen = looked.Find(stored->Escaped(i, scratch, needsQuotes)))
+                        (isKept[i] ? seen->kept : seen->removed) = true;
+                }
+        for (std::size_t i = 0; i < count; ++i) {
+            bool needsQuotes = false;
+            const std::string_view escaped = stored->Escaped(i, scratch, needsQuotes);
+            if (!isKept[i]) {
+                const LookedUp::Seen* seen = looked.Find(escaped);
+                if (!seen || !(seen->kept || seen->added))
+                    continue;
+            }
+            writer.Add(own(escaped), stored->WithBreak(i), needsQuotes);
+        }
+        for (std::size_t a = 0; a < added.size(); ++a) {
+            LookedUp::Seen& seen = *looked.Find(added[a]);
+            if (!seen.kept && !seen.removed && !seen.appended) {
+                seen.appended = true;
+                writer.Add(added[a], std::nullopt, addedNeedsQuotes[a]);
+            }
+        }
+    } else {
+        auto keyed = [&](const RecentEntries& entries) {
+            std::vector<Keyed> out;
+            out.reserve(entries.Size());
+            for (std::size_t row = 0; row < entries.Size(); ++row) {
+                bool needsQuotes = false;
+                if (row < entries.m_keptCount) {
+                    const std::size_t i = entries.StoredIndex(row);
+                    out.push_back({own(entries.m_stored->Escaped(i, scratch, needsQuotes)),
+                                   entries.m_stored->WithBreak(i), false});
+                } else {
+                    const RecentEntry& entry = entries.m_added[row - entries.m_keptCount];
+                    out.push_back({own(entry.Escaped(scratch, needsQuotes)), entry.EscapedWithBreak(), false});
+                }
+                out.back().needsQuotes = needsQuotes;
+            }
+            return out;
+        };
+        for (const Keyed& k : MergeKeyed(keyed(onDisk), keyed(loaded), keyed(current)))
+            writer.Add(k.escaped, k.withBreak, k.needsQuotes);
     }
-    if (quotes)
-        add("\"");
-    value.keep = std::move(kept);
+    StoredRecentValue value;
+    value.pieces = std::move(writer).Pieces();
+    if (!value.pieces.empty())
+        value.keep = std::move(kept);
     return value;
 }
