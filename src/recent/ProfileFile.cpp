@@ -440,7 +440,18 @@ ProfileValues ProfileValues::Parse(std::string text)
 
 ProfileValues ProfileValues::Reparse() const
 {
-    return m_keep ? Parse(m_keep, m_text) : ProfileValues();
+    if (!m_keep)
+        return {};
+    // As parsed and never changed, its lines point into the text alone: a
+    // copy of them is what parsing a gigabyte again would give.
+    if (m_owned.empty() && m_kept.empty()) {
+        ProfileValues values;
+        values.m_keep = m_keep;
+        values.m_text = m_text;
+        values.m_sections = m_sections;
+        return values;
+    }
+    return Parse(m_keep, m_text);
 }
 
 ProfileValues ProfileValues::Parse(std::shared_ptr<const void> keep, std::string_view text)
@@ -846,17 +857,24 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
     return out;
 }
 
-bool SplitEscapedLines(std::string_view raw, const std::function<void(const EscapedLine&)>& each)
+bool SplitEscapedLines(std::string_view raw, const std::function<void(std::span<const EscapedLine>)>& each)
 {
     std::size_t i = SkipBlanks(raw, 0);
     EscapedLine line{i, 0, false, true, false, false};
     bool inQuotes = false;
     bool quoted = false;
     std::size_t lastEscapeEnd = 0;
+    // Handed on in batches: a call each would cost ten million calls.
+    std::array<EscapedLine, 1024> batch{};
+    std::size_t batched = 0;
     auto endLine = [&](std::size_t end, std::size_t next, bool breakFollows) {
         line.size = end - line.offset;
         line.breakFollows = breakFollows;
-        each(line);
+        batch[batched++] = line;
+        if (batched == batch.size()) {
+            each(batch);
+            batched = 0;
+        }
         line = EscapedLine{next, 0, inQuotes, true, false, false};
     };
     const std::size_t n = raw.size();
@@ -905,6 +923,7 @@ bool SplitEscapedLines(std::string_view raw, const std::function<void(const Esca
         while (end > std::max(lastEscapeEnd, line.offset) && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
             --end;
     endLine(end, end, false);
+    each(std::span(batch).first(batched));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,9 @@ public:
     static ProfileValues Parse(std::string text);
     // Parses text in place; keep holds its bytes for as long as anyone points into them.
     static ProfileValues Parse(std::shared_ptr<const void> keep, std::string_view text);
-    // The same file parsed again, sharing its bytes: what a save starts from
-    // when nobody has changed the file since it was read.
+    // The same file parsed afresh, sharing its bytes (and its parsing, when
+    // nothing was set since): what a save starts from when nobody has
+    // changed the file since it was read.
     ProfileValues Reparse() const;
 
     // The text stored under section/key; nothing when it is missing or holds
@@ -106,10 +108,10 @@ struct EscapedLine {
     bool breakFollows = false; // "\n" comes right after it
 };
 // A value cut at every line feed it stands for, read as UnescapeIniValue
-// reads it (blanks around it, quotes), each stretch handed to each in turn;
-// false when it is a list (each may have been called before that is known).
-// The '@' marks of typed values are not looked at.
-bool SplitEscapedLines(std::string_view raw, const std::function<void(const EscapedLine&)>& each);
+// reads it (blanks around it, quotes), the stretches handed to each in
+// order, a batch at a time; false when it is a list (each may have been
+// called before that is known). The '@' marks of typed values are not looked at.
+bool SplitEscapedLines(std::string_view raw, const std::function<void(std::span<const EscapedLine>)>& each);
 
 enum class ProfileState { Missing, Read, Unreadable };
 

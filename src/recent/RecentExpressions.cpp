@@ -3,11 +3,13 @@
 #include "ProfileFile.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <locale.h>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -292,32 +294,71 @@ std::string EscapedEntry(std::u16string_view text, bool& needsQuotes)
     return escaped;
 }
 
+// Where each entry lies in the value and what its bytes are like, in
+// chunks that never move: ten million entries are neither copied as the
+// list grows nor counted before.
+class StoredLines {
+public:
+    std::size_t Size() const { return m_size; }
+    std::uint32_t Offset(std::size_t i) const { return m_chunks[i >> kShift]->offsets[i & kMask]; }
+    std::uint32_t Length(std::size_t i) const { return m_chunks[i >> kShift]->sizes[i & kMask]; }
+    std::uint8_t Flags(std::size_t i) const { return m_chunks[i >> kShift]->flags[i & kMask]; }
+    void Add(const EscapedLine& line)
+    {
+        if ((m_size & kMask) == 0)
+            Grow();
+        Chunk& chunk = *m_chunks[m_size >> kShift];
+        const std::size_t at = m_size & kMask;
+        chunk.offsets[at] = std::uint32_t(line.offset);
+        chunk.sizes[at] = std::uint32_t(line.size);
+        chunk.flags[at] = std::uint8_t((line.inQuotes ? kInQuotes : 0) | (line.plain ? kPlain : 0) |
+                                       (line.needsQuotes ? kNeedsQuotes : 0) | (line.breakFollows ? kBreakFollows : 0));
+        ++m_size;
+    }
+    void RemoveLast() { --m_size; }
+    void Clear()
+    {
+        m_chunks.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr std::size_t kShift = 16, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
+    struct Chunk {
+        std::array<std::uint32_t, kChunk> offsets;
+        std::array<std::uint32_t, kChunk> sizes;
+        std::array<std::uint8_t, kChunk> flags;
+    };
+    [[gnu::noinline]] void Grow()
+    {
+        m_chunks.resize(m_size >> kShift);
+        m_chunks.push_back(std::make_unique_for_overwrite<Chunk>());
+    }
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::size_t m_size = 0;
+};
+
 } // namespace
 
-// The entries as read: where each lies in the value and what its bytes are
-// like, a few bytes each, or for a typed value (rare) the texts themselves.
+// The entries as read, a few bytes each, or for a typed value (rare) the
+// texts themselves.
 struct RecentEntries::Stored {
     std::shared_ptr<const void> keep;
     std::string_view raw;
-    std::vector<std::uint32_t> offsets, sizes;
-    std::vector<std::uint8_t> flags;
+    StoredLines lines;
     bool typed = false;
     std::vector<RecentEntry> texts;
 
-    std::size_t Count() const { return typed ? texts.size() : offsets.size(); }
-    bool Plain(std::size_t i) const { return !typed && (flags[i] & kPlain); }
-    std::string_view Raw(std::size_t i) const { return raw.substr(offsets[i], sizes[i]); }
+    std::size_t Count() const { return typed ? texts.size() : lines.Size(); }
+    bool Plain(std::size_t i) const { return !typed && (lines.Flags(i) & kPlain); }
+    std::string_view Raw(std::size_t i) const { return raw.substr(lines.Offset(i), lines.Length(i)); }
     RecentEntry Entry(std::size_t i) const
     {
         if (typed)
             return texts[i];
-        const std::uint8_t f = flags[i];
-        const EscapedLine line{offsets[i],
-                               sizes[i],
-                               (f & kInQuotes) != 0,
-                               (f & kPlain) != 0,
-                               (f & kNeedsQuotes) != 0,
-                               (f & kBreakFollows) != 0};
+        const std::uint8_t f = lines.Flags(i);
+        const EscapedLine line{lines.Offset(i),   lines.Length(i),         (f & kInQuotes) != 0,
+                               (f & kPlain) != 0, (f & kNeedsQuotes) != 0, (f & kBreakFollows) != 0};
         return RecentEntry(keep, raw, line);
     }
     // How entry i is written, and with its line feed when that follows it in
@@ -325,16 +366,16 @@ struct RecentEntries::Stored {
     std::string_view Escaped(std::size_t i, std::string& scratch, bool& needsQuotes) const
     {
         if (Plain(i)) {
-            needsQuotes = (flags[i] & kNeedsQuotes) != 0;
+            needsQuotes = (lines.Flags(i) & kNeedsQuotes) != 0;
             return Raw(i);
         }
         return Entry(i).Escaped(scratch, needsQuotes);
     }
     std::optional<std::string_view> WithBreak(std::size_t i) const
     {
-        if (!Plain(i) || !(flags[i] & kBreakFollows))
+        if (!Plain(i) || !(lines.Flags(i) & kBreakFollows))
             return std::nullopt;
-        return raw.substr(offsets[i], std::size_t(sizes[i]) + 2);
+        return raw.substr(lines.Offset(i), std::size_t(lines.Length(i)) + 2);
     }
 };
 
@@ -346,37 +387,23 @@ std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shar
     auto stored = std::make_shared<Stored>();
     stored->keep = std::move(keep);
     stored->raw = raw;
-    // A list of millions of entries would otherwise be copied as it grows.
-    std::size_t breaks = 1;
-    for (std::size_t at = raw.find("\\n"); at != std::string_view::npos; at = raw.find("\\n", at + 2))
-        ++breaks;
-    stored->offsets.reserve(breaks);
-    stored->sizes.reserve(breaks);
-    stored->flags.reserve(breaks);
-    const bool text = SplitEscapedLines(raw, [&stored](const EscapedLine& line) {
-        stored->offsets.push_back(std::uint32_t(line.offset));
-        stored->sizes.push_back(std::uint32_t(line.size));
-        stored->flags.push_back(std::uint8_t((line.inQuotes ? kInQuotes : 0) | (line.plain ? kPlain : 0) |
-                                             (line.needsQuotes ? kNeedsQuotes : 0) |
-                                             (line.breakFollows ? kBreakFollows : 0)));
+    StoredLines& lines = stored->lines;
+    const bool text = SplitEscapedLines(raw, [&lines](std::span<const EscapedLine> batch) {
+        for (const EscapedLine& line : batch)
+            lines.Add(line);
     });
     if (!text)
         return std::nullopt;
     // What follows the last line feed is an entry only when there is something.
-    if (!stored->offsets.empty() && stored->Entry(stored->offsets.size() - 1).Start(1).empty()) {
-        stored->offsets.pop_back();
-        stored->sizes.pop_back();
-        stored->flags.pop_back();
-    }
+    if (lines.Size() > 0 && stored->Entry(lines.Size() - 1).Start(1).empty())
+        lines.RemoveLast();
     // A text that starts with '@' goes by the rules for typed values.
-    if (!stored->offsets.empty() && stored->Entry(0).Start(1) == u"@") {
+    if (lines.Size() > 0 && stored->Entry(0).Start(1) == u"@") {
         const std::optional<std::u16string> whole = UnescapeIniValue(raw);
         if (!whole)
             return std::nullopt;
         stored->typed = true;
-        stored->offsets = {};
-        stored->sizes = {};
-        stored->flags = {};
+        lines.Clear();
         for (std::u16string& entry : DecodeRecentExpressions(*whole))
             stored->texts.emplace_back(std::move(entry));
     }
@@ -392,7 +419,8 @@ std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shar
                                                  const RecentEntries& before)
 {
     const std::shared_ptr<const Stored>& stored = before.m_stored;
-    if (!stored || stored->raw != raw)
+    // The same bytes in the same place need no comparing.
+    if (!stored || (stored->raw.data() != raw.data() && stored->raw != raw) || stored->raw.size() != raw.size())
         return Read(raw, std::move(keep));
     RecentEntries entries;
     entries.m_stored = stored;
