@@ -7,13 +7,17 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <locale.h>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <wctype.h>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -300,41 +304,65 @@ std::string EscapedEntry(std::u16string_view text, bool& needsQuotes)
 class StoredLines {
 public:
     std::size_t Size() const { return m_size; }
-    std::uint32_t Offset(std::size_t i) const { return m_chunks[i >> kShift]->offsets[i & kMask]; }
-    std::uint32_t Length(std::size_t i) const { return m_chunks[i >> kShift]->sizes[i & kMask]; }
-    std::uint8_t Flags(std::size_t i) const { return m_chunks[i >> kShift]->flags[i & kMask]; }
+    std::uint32_t Offset(std::size_t i) const { return m_offsets[i >> kShift][i & kMask]; }
+    std::uint32_t Length(std::size_t i) const { return m_sizes[i >> kShift][i & kMask]; }
+    std::uint8_t Flags(std::size_t i) const { return m_flags[i >> kShift][i & kMask]; }
     void Add(const EscapedLine& line)
     {
         if ((m_size & kMask) == 0)
             Grow();
-        Chunk& chunk = *m_chunks[m_size >> kShift];
-        const std::size_t at = m_size & kMask;
-        chunk.offsets[at] = std::uint32_t(line.offset);
-        chunk.sizes[at] = std::uint32_t(line.size);
-        chunk.flags[at] = std::uint8_t((line.inQuotes ? kInQuotes : 0) | (line.plain ? kPlain : 0) |
-                                       (line.needsQuotes ? kNeedsQuotes : 0) | (line.breakFollows ? kBreakFollows : 0));
+        const std::size_t chunk = m_size >> kShift, at = m_size & kMask;
+        m_offsets[chunk][at] = std::uint32_t(line.offset);
+        m_sizes[chunk][at] = std::uint32_t(line.size);
+        m_flags[chunk][at] =
+            std::uint8_t((line.inQuotes ? kInQuotes : 0) | (line.plain ? kPlain : 0) |
+                         (line.needsQuotes ? kNeedsQuotes : 0) | (line.breakFollows ? kBreakFollows : 0));
         ++m_size;
     }
     void RemoveLast() { --m_size; }
     void Clear()
     {
-        m_chunks.clear();
+        m_offsets.clear();
+        m_sizes.clear();
+        m_flags.clear();
         m_size = 0;
     }
 
 private:
-    static constexpr std::size_t kShift = 16, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
-    struct Chunk {
-        std::array<std::uint32_t, kChunk> offsets;
-        std::array<std::uint32_t, kChunk> sizes;
-        std::array<std::uint8_t, kChunk> flags;
+    // A chunk of offsets or sizes fills one huge page.
+    static constexpr std::size_t kShift = 19, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
     };
+    template <typename T> using Chunk = std::unique_ptr<T[], Free>;
+
+    // Faulting in fresh memory page by page costs more than splitting the
+    // list itself; but a short list must not take a huge page for a few entries.
+    template <typename T> static Chunk<T> NewChunk(bool huge)
+    {
+        constexpr std::size_t bytes = kChunk * sizeof(T);
+        huge = huge && bytes % kHugePage == 0;
+        void* memory = std::aligned_alloc(huge ? kHugePage : alignof(T), bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        if (huge)
+            ::madvise(memory, bytes, MADV_HUGEPAGE);
+        return Chunk<T>(static_cast<T*>(memory));
+    }
     [[gnu::noinline]] void Grow()
     {
-        m_chunks.resize(m_size >> kShift);
-        m_chunks.push_back(std::make_unique_for_overwrite<Chunk>());
+        const std::size_t chunks = m_size >> kShift;
+        m_offsets.resize(chunks);
+        m_sizes.resize(chunks);
+        m_flags.resize(chunks);
+        const bool huge = chunks > 0;
+        m_offsets.push_back(NewChunk<std::uint32_t>(huge));
+        m_sizes.push_back(NewChunk<std::uint32_t>(huge));
+        m_flags.push_back(NewChunk<std::uint8_t>(huge));
     }
-    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::vector<Chunk<std::uint32_t>> m_offsets, m_sizes;
+    std::vector<Chunk<std::uint8_t>> m_flags;
     std::size_t m_size = 0;
 };
 
@@ -346,6 +374,9 @@ struct RecentEntries::Stored {
     std::shared_ptr<const void> keep;
     std::string_view raw;
     StoredLines lines;
+    // The entries that are not plain, followed by their line feed and
+    // needing no quotes, in order: those between are copied in one piece.
+    std::vector<std::uint32_t> special;
     bool typed = false;
     std::vector<RecentEntry> texts;
 
@@ -388,15 +419,22 @@ std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shar
     stored->keep = std::move(keep);
     stored->raw = raw;
     StoredLines& lines = stored->lines;
-    const bool text = SplitEscapedLines(raw, [&lines](std::span<const EscapedLine> batch) {
-        for (const EscapedLine& line : batch)
+    std::vector<std::uint32_t>& special = stored->special;
+    const bool text = SplitEscapedLines(raw, [&lines, &special](std::span<const EscapedLine> batch) {
+        for (const EscapedLine& line : batch) {
+            if (!line.plain || !line.breakFollows || line.needsQuotes)
+                special.push_back(std::uint32_t(lines.Size()));
             lines.Add(line);
+        }
     });
     if (!text)
         return std::nullopt;
     // What follows the last line feed is an entry only when there is something.
-    if (lines.Size() > 0 && stored->Entry(lines.Size() - 1).Start(1).empty())
+    if (lines.Size() > 0 && stored->Entry(lines.Size() - 1).Start(1).empty()) {
         lines.RemoveLast();
+        if (!special.empty() && special.back() == lines.Size())
+            special.pop_back();
+    }
     // A text that starts with '@' goes by the rules for typed values.
     if (lines.Size() > 0 && stored->Entry(0).Start(1) == u"@") {
         const std::optional<std::u16string> whole = UnescapeIniValue(raw);
@@ -404,6 +442,7 @@ std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shar
             return std::nullopt;
         stored->typed = true;
         lines.Clear();
+        special.clear();
         for (std::u16string& entry : DecodeRecentExpressions(*whole))
             stored->texts.emplace_back(std::move(entry));
     }
@@ -605,12 +644,7 @@ class ValueWriter {
 public:
     void Add(std::string_view escaped, std::optional<std::string_view> withBreak, bool needsQuotes)
     {
-        if (!m_any) {
-            // A leading '@' marks a typed value: a text that starts with one gets another.
-            m_at = escaped.starts_with('@');
-            m_quotes = escaped.starts_with(' ');
-        }
-        m_any = true;
+        First(escaped);
         m_quotes = m_quotes || needsQuotes;
         if (withBreak && withBreak->data() == escaped.data()) {
             AddPiece(m_body, *withBreak);
@@ -636,7 +670,24 @@ public:
         return pieces;
     }
 
+    // Entries as read, each followed by its line feed, none needing quotes.
+    void AddRun(std::string_view entries)
+    {
+        First(entries);
+        AddPiece(m_body, entries);
+    }
+
 private:
+    void First(std::string_view escaped)
+    {
+        if (m_any)
+            return;
+        m_any = true;
+        // A leading '@' marks a typed value: a text that starts with one gets another.
+        m_at = escaped.starts_with('@');
+        m_quotes = escaped.starts_with(' ');
+    }
+
     std::vector<std::string_view> m_body;
     bool m_any = false, m_at = false, m_quotes = false;
 };
@@ -661,17 +712,25 @@ StoredRecentValue StoreRecentEntries(const RecentEntries& onDisk, const RecentEn
         // loaded less what was removed, then what was added: only the texts
         // of those removed and added are looked up, against the smaller of
         // the kept and the removed entries first and then the larger.
+        using Range = RecentEntries::Range;
         const std::size_t count = stored->Count();
-        std::vector<bool> isKept(count, false);
-        for (const RecentEntries::Range& range : current.m_kept)
-            std::fill(isKept.begin() + range.begin, isKept.begin() + range.end, true);
+        const std::vector<Range>& keptRanges = current.m_kept;
+        std::vector<Range> removedRanges;
+        std::uint32_t at = 0;
+        for (const Range& range : keptRanges) {
+            if (range.begin > at)
+                removedRanges.push_back({at, range.begin});
+            at = range.end;
+        }
+        if (at < count)
+            removedRanges.push_back({at, std::uint32_t(count)});
         const bool fewerRemoved = count - current.m_keptCount <= current.m_keptCount;
         LookedUp looked;
-        for (std::size_t i = 0; i < count; ++i)
-            if (isKept[i] != fewerRemoved) {
+        for (const Range& range : fewerRemoved ? removedRanges : keptRanges)
+            for (std::size_t i = range.begin; i < range.end; ++i) {
                 bool needsQuotes = false;
                 LookedUp::Seen& seen = looked.Insert(own(stored->Escaped(i, scratch, needsQuotes)));
-                (isKept[i] ? seen.kept : seen.removed) = true;
+                (fewerRemoved ? seen.removed : seen.kept) = true;
             }
         std::vector<std::string_view> added;
         std::vector<bool> addedNeedsQuotes;
@@ -682,22 +741,58 @@ StoredRecentValue StoreRecentEntries(const RecentEntries& onDisk, const RecentEn
             looked.Insert(added.back()).added = true;
         }
         if (!looked.Empty())
-            for (std::size_t i = 0; i < count; ++i)
-                if (isKept[i] == fewerRemoved) {
+            for (const Range& range : fewerRemoved ? keptRanges : removedRanges)
+                for (std::size_t i = range.begin; i < range.end; ++i) {
                     bool needsQuotes = false;
                     if (LookedUp::Seen* seen = looked.Find(stored->Escaped(i, scratch, needsQuotes)))
-                        (isKept[i] ? seen->kept : seen->removed) = true;
+                        (fewerRemoved ? seen->kept : seen->removed) = true;
                 }
-        for (std::size_t i = 0; i < count; ++i) {
+
+        auto addEntry = [&](std::size_t i) {
             bool needsQuotes = false;
-            const std::string_view escaped = stored->Escaped(i, scratch, needsQuotes);
-            if (!isKept[i]) {
-                const LookedUp::Seen* seen = looked.Find(escaped);
-                if (!seen || !(seen->kept || seen->added))
-                    continue;
+            const std::string_view escaped = own(stored->Escaped(i, scratch, needsQuotes));
+            writer.Add(escaped, stored->WithBreak(i), needsQuotes);
+        };
+        // A removed entry stays when its text is still in the list.
+        auto addRemoved = [&](std::size_t begin, std::size_t end) {
+            if (looked.Empty())
+                return;
+            for (std::size_t i = begin; i < end; ++i) {
+                bool needsQuotes = false;
+                const LookedUp::Seen* seen = looked.Find(stored->Escaped(i, scratch, needsQuotes));
+                if (seen && (seen->kept || seen->added))
+                    addEntry(i);
             }
-            writer.Add(own(escaped), stored->WithBreak(i), needsQuotes);
+        };
+        // Kept entries go as they were read, plain runs of them in one piece.
+        auto addKept = [&](std::size_t begin, std::size_t end) {
+            if (stored->typed) {
+                for (std::size_t i = begin; i < end; ++i)
+                    addEntry(i);
+                return;
+            }
+            auto special = std::lower_bound(stored->special.begin(), stored->special.end(), begin);
+            for (std::size_t i = begin; i < end;) {
+                const std::size_t next = special != stored->special.end() && *special < end ? *special : end;
+                if (next > i) {
+                    const std::size_t from = stored->lines.Offset(i);
+                    writer.AddRun(stored->raw.substr(from, stored->lines.Offset(next - 1) +
+                                                               stored->lines.Length(next - 1) + 2 - from));
+                    i = next;
+                }
+                if (i < end) {
+                    addEntry(i++);
+                    ++special;
+                }
+            }
+        };
+        std::size_t from = 0;
+        for (const Range& range : keptRanges) {
+            addRemoved(from, range.begin);
+            addKept(range.begin, range.end);
+            from = range.end;
         }
+        addRemoved(from, count);
         for (std::size_t a = 0; a < added.size(); ++a) {
             LookedUp::Seen& seen = *looked.Find(added[a]);
             if (!seen.kept && !seen.removed && !seen.appended) {
