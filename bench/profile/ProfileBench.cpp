@@ -8,8 +8,9 @@
 // holds it, and the session stores it).
 // Each case runs in a child process of its own, so that its peak memory is
 // its own. With a display (DISPLAY set, xdotool installed) the real program
-// is started too: the time from its start until its window is shown, and
-// from SIGTERM until it has saved and ended.
+// is started too, twice: the time from its start until its window is
+// shown, and from SIGTERM until it has saved and ended; the second run finds
+// the profile as the first left it.
 #include "ui/CGlyphwickDlg.h"
 
 #include <QAbstractButton>
@@ -91,7 +92,7 @@ bool Visible(qint64 pid)
 
 // The real program: start until its window shows, SIGTERM until it has
 // saved and gone, and its peak memory.
-void RunProgram(const QString& program, const QString& configHome, const Case& c)
+void RunProgram(const QString& program, const QString& configHome, const Case& c, const char* label)
 {
     QElapsedTimer clock;
     clock.start();
@@ -124,7 +125,7 @@ void RunProgram(const QString& program, const QString& configHome, const Case& c
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const double ended = Millis(clock);
-    std::printf("%-28s %-8s shown %8.0f ms   SIGTERM to saved and ended %8.0f ms   peak %6ld MB\n", c.name, "program",
+    std::printf("%-28s %-8s shown %8.0f ms   SIGTERM to saved and ended %8.0f ms   peak %6ld MB\n", c.name, label,
                 shown, ended, usage.ru_maxrss / 1024);
     std::fflush(stdout);
 }
@@ -227,8 +228,13 @@ int main(int argc, char** argv)
                     static_cast<long long>(QFileInfo(path).size()));
 
         if (display) {
-            RunProgram(program, dir.path(), c);
-            std::printf("%-28s %-8s %s\n", c.name, "", Sum(path, size) == written ? "saved byte for byte" : "CHANGED");
+            // The first run adds its session to the profile; the second
+            // finds everything as it left it.
+            for (const char* label : {"program", "again"}) {
+                RunProgram(program, dir.path(), c, label);
+                std::printf("%-28s %-8s %s\n", c.name, "",
+                            Sum(path, size) == written ? "saved byte for byte" : "CHANGED");
+            }
             Write(path, c.entryBytes, c.entries);
         }
 

@@ -3,7 +3,8 @@
 // list into entries, the copy the window keeps of what it loaded, storing
 // and saving the list again (nothing changed, one entry added, one removed:
 // each in a run of its own, as the window saves once at its end), and
-// letting it all go. With the memory each case takes at its peak.
+// letting it all go, each on the clock and in the time the process ran. With
+// the memory each case takes at its peak.
 //
 //   profile_core_bench [name-filter]
 //
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -39,6 +41,7 @@ struct Case {
 constexpr Case kCases[] = {
     {"one 1 GB entry", 1'000'000'000, 1},
     {"1,000,000 entries of 8 B", 8, 1'000'000},
+    {"1,000,000 entries of 1 KB", 1'000, 1'000'000},
     {"10,000,000 entries of 8 B", 8, 10'000'000},
     {"10,000,000 entries of 100 B", 100, 10'000'000},
 };
@@ -89,56 +92,65 @@ double RawRead(const std::string& path)
     return Millis(start);
 }
 
+// One step's time on the clock and the time the process ran in it.
+struct Step {
+    double wall = 0, cpu = 0;
+};
+
+template <typename F> Step Timed(F&& step)
+{
+    const double cpu = CpuMillis();
+    const auto start = Clock::now();
+    step();
+    return {Millis(start), CpuMillis() - cpu};
+}
+
 void RunCase(const std::string& path, const Case& c, const std::string& change)
 {
-    const double cpuStart = CpuMillis();
-    auto start = Clock::now();
-    auto read = std::make_unique<ProfileRead>(ReadProfile(path));
-    const double readMs = Millis(start);
+    std::unique_ptr<ProfileRead> read;
+    std::unique_ptr<RecentEntries> entries, loaded;
+    const Step readStep = Timed([&] { read = std::make_unique<ProfileRead>(ReadProfile(path)); });
+    const Step splitStep = Timed([&] {
+        const std::optional<ProfileValues::Stored> stored = read->values.GetStored("AppData", "RecentExpressions");
+        entries = std::make_unique<RecentEntries>(*RecentEntries::Read(stored->raw, stored->keep));
+    });
+    const Step copyStep = Timed([&] { loaded = std::make_unique<RecentEntries>(*entries); });
 
-    start = Clock::now();
-    const std::optional<ProfileValues::Stored> stored = read->values.GetStored("AppData", "RecentExpressions");
-    auto entries = std::make_unique<std::vector<RecentEntry>>(*ReadRecentEntries(stored->raw, stored->keep));
-    const double splitMs = Millis(start);
-
-    start = Clock::now();
-    auto loaded = std::make_unique<std::vector<RecentEntry>>(*entries);
-    const double copyMs = Millis(start);
-
-    auto save = [&](const std::vector<RecentEntry>& current) {
-        const auto begin = Clock::now();
+    // Saved once, as the window saves at its end; with an entry added, or
+    // with one removed, or nothing changed.
+    if (change == "added")
+        entries->Add(u"added");
+    else if (change == "removed")
+        entries->Remove(entries->Size() / 2);
+    const Step saveStep = Timed([&] {
         const ProfileSaveResult result = SaveProfile(
             path,
             [&](ProfileValues& values) {
-                std::vector<RecentEntry> onDisk;
+                RecentEntries onDisk;
                 if (const auto now = values.GetStored("AppData", "RecentExpressions"))
-                    onDisk = *ReadRecentEntries(now->raw, now->keep);
-                StoredRecentValue value = StoreRecentEntries(onDisk, *loaded, current);
+                    onDisk = *RecentEntries::Read(now->raw, now->keep, *loaded);
+                StoredRecentValue value = StoreRecentEntries(onDisk, *loaded, *entries);
                 values.SetPieces("AppData", "RecentExpressions", std::move(value.pieces), std::move(value.keep));
             },
             std::chrono::seconds(2), read.get());
         if (!result.saved)
             std::printf("not saved: %s\n", result.problem.c_str());
-        return Millis(begin);
-    };
-    // Saved once, as the window saves at its end; with an entry added, or
-    // with one removed, or nothing changed.
-    if (change == "added")
-        entries->emplace_back(u"added");
-    else if (change == "removed")
-        entries->erase(entries->begin() + std::ptrdiff_t(entries->size() / 2));
-    const double saveMs = save(*entries);
-
-    start = Clock::now();
-    entries.reset();
-    loaded.reset();
-    read.reset();
-    const double freeMs = Millis(start);
-    const double cpuMs = CpuMillis() - cpuStart;
-    std::printf(
-        "%-28s %-9s read %6.0f   split %6.0f   copy %6.0f   save %6.0f   free %6.0f ms   (all %6.0f, cpu %6.0f ms)",
-        c.name, change.c_str(), readMs, splitMs, copyMs, saveMs, freeMs, readMs + splitMs + copyMs + saveMs + freeMs,
-        cpuMs);
+    });
+    const Step freeStep = Timed([&] {
+        entries.reset();
+        loaded.reset();
+        read.reset();
+    });
+    std::printf("%-28s %-9s", c.name, change.c_str());
+    const std::pair<const char*, Step> steps[] = {
+        {"read", readStep}, {"split", splitStep}, {"copy", copyStep}, {"save", saveStep}, {"free", freeStep}};
+    Step all;
+    for (const auto& [name, step] : steps) {
+        std::printf(" %s %5.0f/%-5.0f", name, step.wall, step.cpu);
+        all.wall += step.wall;
+        all.cpu += step.cpu;
+    }
+    std::printf(" all %6.0f/%-6.0f ms (clock/cpu)", all.wall, all.cpu);
     std::fflush(stdout);
 }
 

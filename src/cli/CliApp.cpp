@@ -35,6 +35,7 @@
 namespace {
 
 constexpr std::string_view kProgram = "glyphwick-cli: ";
+static_assert(kOutOfMemoryLine.starts_with(kProgram));
 
 std::string ByteNote(std::string_view bytes, std::size_t offset)
 {
@@ -109,7 +110,7 @@ std::string ProblemNote(const CliOptions& options, const EvaluationRequest& requ
         return EmptyTextNote(options.pattern, "pattern", "PATTERN", !request.pattern.empty());
     case EvaluationOutcome::RegexError: {
         if (result.outOfMemory)
-            return "out of memory while running";
+            return std::string(kOutOfMemoryLine.substr(kProgram.size())) + "running";
         namespace rc = std::regex_constants;
         rc::error_type code = *result.errorCode;
         bool whileMatching = code == rc::error_stack || code == rc::error_complexity;
@@ -551,7 +552,7 @@ int RunCli(const std::vector<std::string>& args, OutputStream& out, std::string&
     try {
         status = Run(args, out, err, stage);
     } catch (const std::bad_alloc&) {
-        err += std::string(kProgram) + "out of memory while " + std::string(stage.doing) + "\n";
+        err += std::string(kOutOfMemoryLine) + std::string(stage.doing) + "\n";
         status = kExitTrouble;
     }
     // Output that did not arrive is a failure whatever the run found, and the

@@ -43,6 +43,12 @@ bool IsExecutable(const std::string& path)
     return ::access(path.c_str(), X_OK) == 0;
 }
 
+bool RanOutOfMemory(std::string_view errors, int signal, bool killed)
+{
+    // The kernel's out-of-memory killer sends SIGKILL, which nothing else of ours does unless it ends the run.
+    return errors.starts_with(kOutOfMemoryLine) || (signal == SIGKILL && !killed);
+}
+
 namespace {
 
 // argv for exec: the program, then the arguments.

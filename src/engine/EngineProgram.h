@@ -19,6 +19,15 @@ class CancelToken;
 
 inline constexpr char kEngineProgramName[] = "glyphwick-engine-libc++";
 
+// How glyphwick-cli, and so the engine program, begins the line on standard
+// error that says memory ran out (what it was doing follows).
+inline constexpr std::string_view kOutOfMemoryLine = "glyphwick-cli: out of memory while ";
+
+// Whether a run of the engine program that gave no result ended because
+// memory ran out: it said so, or the system ended it as it ends a process
+// that takes too much memory.
+bool RanOutOfMemory(std::string_view errors, int signal, bool killed);
+
 // $GLYPHWICK_ENGINE_LIBCXX when set to an absolute path, else the program
 // beside the running one's real path (glyphwick-cli and the engine program
 // share a folder, in the build tree and once installed), else the one in the

@@ -122,6 +122,7 @@ ReplaceResult ReplaceOnLibcxx(const EvaluationRequest& request, const ReplaceReq
         result.matched = run.exitStatus == 0;
     } else if (!token.IsCancelled()) {
         result.message = run.err.empty() ? u"The libc++ engine program gave no result" : FirstLine(run.err);
+        result.outOfMemory = RanOutOfMemory(run.err, run.signal, run.killed);
     }
     return result;
 }

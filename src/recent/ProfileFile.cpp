@@ -440,7 +440,18 @@ ProfileValues ProfileValues::Parse(std::string text)
 
 ProfileValues ProfileValues::Reparse() const
 {
-    return m_keep ? Parse(m_keep, m_text) : ProfileValues();
+    if (!m_keep)
+        return {};
+    // As parsed and never changed, its lines point into the text alone: a
+    // copy of them is what parsing a gigabyte again would give.
+    if (m_owned.empty() && m_kept.empty()) {
+        ProfileValues values;
+        values.m_keep = m_keep;
+        values.m_text = m_text;
+        values.m_sections = m_sections;
+        return values;
+    }
+    return Parse(m_keep, m_text);
 }
 
 ProfileValues ProfileValues::Parse(std::shared_ptr<const void> keep, std::string_view text)
@@ -586,6 +597,23 @@ std::vector<std::string_view> ProfileValues::Pieces() const
         }
     }
     return out;
+}
+
+bool ProfileValues::SameAsParsed() const
+{
+    if (!m_keep)
+        return false;
+    std::string_view rest = m_text;
+    for (std::string_view piece : Pieces()) {
+        if (piece.empty())
+            continue;
+        // Pieces still where they were read need no comparing: a gigabyte is not read for nothing.
+        if (piece.size() > rest.size() ||
+            (piece.data() != rest.data() && std::memcmp(piece.data(), rest.data(), piece.size()) != 0))
+            return false;
+        rest.remove_prefix(piece.size());
+    }
+    return rest.empty();
 }
 
 std::string ProfileValues::Serialise() const
@@ -829,23 +857,24 @@ std::optional<std::u16string> UnescapeIniValue(std::string_view raw)
     return out;
 }
 
-std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
+bool SplitEscapedLines(std::string_view raw, const std::function<void(std::span<const EscapedLine>)>& each)
 {
-    std::vector<EscapedLine> lines;
-    // A list of millions of entries would otherwise be copied as it grows.
-    std::size_t breaks = 1;
-    for (std::size_t at = raw.find("\\n"); at != std::string_view::npos; at = raw.find("\\n", at + 2))
-        ++breaks;
-    lines.reserve(breaks);
     std::size_t i = SkipBlanks(raw, 0);
     EscapedLine line{i, 0, false, true, false, false};
     bool inQuotes = false;
     bool quoted = false;
     std::size_t lastEscapeEnd = 0;
+    // Handed on in batches: a call each would cost ten million calls.
+    std::array<EscapedLine, 1024> batch{};
+    std::size_t batched = 0;
     auto endLine = [&](std::size_t end, std::size_t next, bool breakFollows) {
         line.size = end - line.offset;
         line.breakFollows = breakFollows;
-        lines.push_back(line);
+        batch[batched++] = line;
+        if (batched == batch.size()) {
+            each(batch);
+            batched = 0;
+        }
         line = EscapedLine{next, 0, inQuotes, true, false, false};
     };
     const std::size_t n = raw.size();
@@ -873,7 +902,7 @@ std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
             i = inQuotes ? i + 1 : SkipBlanks(raw, i + 1);
         } else if (c == ',' || c == ';' || c == '=') {
             if (c == ',' && !inQuotes)
-                return std::nullopt;
+                return false;
             line.needsQuotes = true;
             ++i;
         } else if (c == '\n') {
@@ -894,7 +923,8 @@ std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw)
         while (end > std::max(lastEscapeEnd, line.offset) && (raw[end - 1] == ' ' || raw[end - 1] == '\t'))
             --end;
     endLine(end, end, false);
-    return lines;
+    each(std::span(batch).first(batched));
+    return true;
 }
 
 namespace {
@@ -1073,6 +1103,8 @@ ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(
     if (disk.state == ProfileState::Unreadable)
         return {false, "cannot read " + *target + " to merge with it"};
     update(disk.values);
+    if (disk.state == ProfileState::Read && disk.values.SameAsParsed())
+        return {true, {}};
     if (std::string problem = WriteReplacing(*target, disk.values.Pieces()); !problem.empty())
         return {false, problem};
     return {true, {}};

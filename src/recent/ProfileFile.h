@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,9 @@ public:
     static ProfileValues Parse(std::string text);
     // Parses text in place; keep holds its bytes for as long as anyone points into them.
     static ProfileValues Parse(std::shared_ptr<const void> keep, std::string_view text);
-    // The same file parsed again, sharing its bytes: what a save starts from
-    // when nobody has changed the file since it was read.
+    // The same file parsed afresh, sharing its bytes (and its parsing, when
+    // nothing was set since): what a save starts from when nobody has
+    // changed the file since it was read.
     ProfileValues Reparse() const;
 
     // The text stored under section/key; nothing when it is missing or holds
@@ -47,6 +49,8 @@ public:
 
     // The file's bytes in order, as pieces that point into this object.
     std::vector<std::string_view> Pieces() const;
+    // Whether the pieces are byte for byte the text this was parsed from.
+    bool SameAsParsed() const;
     std::string Serialise() const;
 
 private:
@@ -104,9 +108,10 @@ struct EscapedLine {
     bool breakFollows = false; // "\n" comes right after it
 };
 // A value cut at every line feed it stands for, read as UnescapeIniValue
-// reads it (blanks around it, quotes); nothing when it is a list. The '@'
-// marks of typed values are not looked at.
-std::optional<std::vector<EscapedLine>> SplitEscapedLines(std::string_view raw);
+// reads it (blanks around it, quotes), the stretches handed to each in
+// order, a batch at a time; false when it is a list (each may have been
+// called before that is known). The '@' marks of typed values are not looked at.
+bool SplitEscapedLines(std::string_view raw, const std::function<void(std::span<const EscapedLine>)>& each);
 
 enum class ProfileState { Missing, Read, Unreadable };
 
@@ -139,7 +144,8 @@ struct ProfileSaveResult {
 // written through to its target; a target that is not a regular file, or that
 // the user made read-only, is left alone. Whatever fails, the previous file
 // stays as it was. When the file is still the one lastRead came from, its
-// bytes are used instead of reading it again.
+// bytes are used instead of reading it again; when update leaves the file's
+// bytes as they are, nothing is written.
 ProfileSaveResult SaveProfile(const std::string& path, const std::function<void(ProfileValues&)>& update,
                               std::chrono::milliseconds lockWait = std::chrono::seconds(2),
                               const ProfileRead* lastRead = nullptr);

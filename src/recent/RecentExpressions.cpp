@@ -2,13 +2,22 @@
 
 #include "ProfileFile.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <locale.h>
+#include <new>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <wctype.h>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -239,33 +248,10 @@ bool RecentEntry::Is(std::u16string_view text) const
     return Start(text.size() + 1) == text;
 }
 
-std::shared_ptr<const void> RecentEntry::Owner() const
-{
-    return m_keep;
-}
-
-bool RecentEntry::SameAs(const RecentEntry& other) const
-{
-    return !m_isText && !other.m_isText && m_raw.data() == other.m_raw.data() && m_raw.size() == other.m_raw.size();
-}
-
 bool RecentEntry::Is(std::u16string_view text, std::string_view escaped) const
 {
     // Stored bytes that need no decoding are equal exactly when the texts are.
     return m_plain ? m_raw == escaped : Is(text);
-}
-
-int FindRecentEntry(const std::vector<RecentEntry>& entries, std::u16string_view text)
-{
-    std::u16string encoded;
-    AppendEncoded(encoded, text);
-    std::string escaped;
-    bool needsQuotes = false;
-    AppendEscaped(escaped, encoded, needsQuotes);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].Is(text, escaped))
-            return static_cast<int>(i);
-    return -1;
 }
 
 std::string_view RecentEntry::Escaped(std::string& scratch, bool& needsQuotes) const
@@ -297,35 +283,279 @@ std::optional<std::string_view> RecentEntry::EscapedWithBreak() const
     return std::string_view(m_raw.data(), m_raw.size() + 2);
 }
 
-std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw, const std::shared_ptr<const void>& keep)
+namespace {
+
+enum EntryFlag : std::uint8_t { kInQuotes = 1, kPlain = 2, kNeedsQuotes = 4, kBreakFollows = 8 };
+
+// A text as an entry of the stored value writes it (without its line feed).
+std::string EscapedEntry(std::u16string_view text, bool& needsQuotes)
 {
-    const std::optional<std::vector<EscapedLine>> lines = SplitEscapedLines(raw);
-    if (!lines)
-        return std::nullopt;
-    std::vector<RecentEntry> entries;
-    entries.reserve(lines->size());
-    for (const EscapedLine& line : *lines)
-        entries.emplace_back(keep, raw, line);
-    // What follows the last line feed is an entry only when there is something.
-    if (!entries.empty() && entries.back().Start(1).empty())
-        entries.pop_back();
-    // A text that starts with '@' goes by the rules for typed values.
-    if (!entries.empty() && entries.front().Start(1) == u"@") {
-        const std::optional<std::u16string> text = UnescapeIniValue(raw);
-        if (!text)
-            return std::nullopt;
-        entries.clear();
-        for (std::u16string& entry : DecodeRecentExpressions(*text))
-            entries.emplace_back(std::move(entry));
+    std::u16string encoded;
+    AppendEncoded(encoded, text);
+    std::string escaped;
+    needsQuotes = false;
+    AppendEscaped(escaped, encoded, needsQuotes);
+    return escaped;
+}
+
+// Where each entry lies in the value and what its bytes are like, in
+// chunks that never move: ten million entries are neither copied as the
+// list grows nor counted before.
+class StoredLines {
+public:
+    std::size_t Size() const { return m_size; }
+    std::uint32_t Offset(std::size_t i) const { return m_offsets[i >> kShift][i & kMask]; }
+    std::uint32_t Length(std::size_t i) const { return m_sizes[i >> kShift][i & kMask]; }
+    std::uint8_t Flags(std::size_t i) const { return m_flags[i >> kShift][i & kMask]; }
+    void Add(const EscapedLine& line)
+    {
+        if ((m_size & kMask) == 0)
+            Grow();
+        const std::size_t chunk = m_size >> kShift, at = m_size & kMask;
+        m_offsets[chunk][at] = std::uint32_t(line.offset);
+        m_sizes[chunk][at] = std::uint32_t(line.size);
+        m_flags[chunk][at] =
+            std::uint8_t((line.inQuotes ? kInQuotes : 0) | (line.plain ? kPlain : 0) |
+                         (line.needsQuotes ? kNeedsQuotes : 0) | (line.breakFollows ? kBreakFollows : 0));
+        ++m_size;
     }
+    void RemoveLast() { --m_size; }
+    void Clear()
+    {
+        m_offsets.clear();
+        m_sizes.clear();
+        m_flags.clear();
+        m_size = 0;
+    }
+
+private:
+    // A chunk of offsets or sizes fills one huge page.
+    static constexpr std::size_t kShift = 19, kChunk = std::size_t(1) << kShift, kMask = kChunk - 1;
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    template <typename T> using Chunk = std::unique_ptr<T[], Free>;
+
+    // Faulting in fresh memory page by page costs more than splitting the
+    // list itself; but a short list must not take a huge page for a few entries.
+    template <typename T> static Chunk<T> NewChunk(bool huge)
+    {
+        constexpr std::size_t bytes = kChunk * sizeof(T);
+        huge = huge && bytes % kHugePage == 0;
+        void* memory = std::aligned_alloc(huge ? kHugePage : alignof(T), bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        if (huge)
+            ::madvise(memory, bytes, MADV_HUGEPAGE);
+        return Chunk<T>(static_cast<T*>(memory));
+    }
+    [[gnu::noinline]] void Grow()
+    {
+        const std::size_t chunks = m_size >> kShift;
+        m_offsets.resize(chunks);
+        m_sizes.resize(chunks);
+        m_flags.resize(chunks);
+        const bool huge = chunks > 0;
+        m_offsets.push_back(NewChunk<std::uint32_t>(huge));
+        m_sizes.push_back(NewChunk<std::uint32_t>(huge));
+        m_flags.push_back(NewChunk<std::uint8_t>(huge));
+    }
+    std::vector<Chunk<std::uint32_t>> m_offsets, m_sizes;
+    std::vector<Chunk<std::uint8_t>> m_flags;
+    std::size_t m_size = 0;
+};
+
+} // namespace
+
+// The entries as read, a few bytes each, or for a typed value (rare) the
+// texts themselves.
+struct RecentEntries::Stored {
+    std::shared_ptr<const void> keep;
+    std::string_view raw;
+    StoredLines lines;
+    // The entries that are not plain, followed by their line feed and
+    // needing no quotes, in order: those between are copied in one piece.
+    std::vector<std::uint32_t> special;
+    bool typed = false;
+    std::vector<RecentEntry> texts;
+
+    std::size_t Count() const { return typed ? texts.size() : lines.Size(); }
+    bool Plain(std::size_t i) const { return !typed && (lines.Flags(i) & kPlain); }
+    std::string_view Raw(std::size_t i) const { return raw.substr(lines.Offset(i), lines.Length(i)); }
+    RecentEntry Entry(std::size_t i) const
+    {
+        if (typed)
+            return texts[i];
+        const std::uint8_t f = lines.Flags(i);
+        const EscapedLine line{lines.Offset(i),   lines.Length(i),         (f & kInQuotes) != 0,
+                               (f & kPlain) != 0, (f & kNeedsQuotes) != 0, (f & kBreakFollows) != 0};
+        return RecentEntry(keep, raw, line);
+    }
+    // How entry i is written, and with its line feed when that follows it in
+    // the bytes read; scratch holds it when it had to be computed.
+    std::string_view Escaped(std::size_t i, std::string& scratch, bool& needsQuotes) const
+    {
+        if (Plain(i)) {
+            needsQuotes = (lines.Flags(i) & kNeedsQuotes) != 0;
+            return Raw(i);
+        }
+        return Entry(i).Escaped(scratch, needsQuotes);
+    }
+    std::optional<std::string_view> WithBreak(std::size_t i) const
+    {
+        if (!Plain(i) || !(lines.Flags(i) & kBreakFollows))
+            return std::nullopt;
+        return raw.substr(lines.Offset(i), std::size_t(lines.Length(i)) + 2);
+    }
+};
+
+std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shared_ptr<const void> keep)
+{
+    // Entries are told by 32-bit offsets; a profile is never that big.
+    if (raw.size() > UINT32_MAX)
+        return std::nullopt;
+    auto stored = std::make_shared<Stored>();
+    stored->keep = std::move(keep);
+    stored->raw = raw;
+    StoredLines& lines = stored->lines;
+    std::vector<std::uint32_t>& special = stored->special;
+    const bool text = SplitEscapedLines(raw, [&lines, &special](std::span<const EscapedLine> batch) {
+        for (const EscapedLine& line : batch) {
+            if (!line.plain || !line.breakFollows || line.needsQuotes)
+                special.push_back(std::uint32_t(lines.Size()));
+            lines.Add(line);
+        }
+    });
+    if (!text)
+        return std::nullopt;
+    // What follows the last line feed is an entry only when there is something.
+    if (lines.Size() > 0 && stored->Entry(lines.Size() - 1).Start(1).empty()) {
+        lines.RemoveLast();
+        if (!special.empty() && special.back() == lines.Size())
+            special.pop_back();
+    }
+    // A text that starts with '@' goes by the rules for typed values.
+    if (lines.Size() > 0 && stored->Entry(0).Start(1) == u"@") {
+        const std::optional<std::u16string> whole = UnescapeIniValue(raw);
+        if (!whole)
+            return std::nullopt;
+        stored->typed = true;
+        lines.Clear();
+        special.clear();
+        for (std::u16string& entry : DecodeRecentExpressions(*whole))
+            stored->texts.emplace_back(std::move(entry));
+    }
+    RecentEntries entries;
+    entries.m_keptCount = stored->Count();
+    if (entries.m_keptCount > 0)
+        entries.m_kept.push_back({0, std::uint32_t(entries.m_keptCount)});
+    entries.m_stored = std::move(stored);
     return entries;
+}
+
+std::optional<RecentEntries> RecentEntries::Read(std::string_view raw, std::shared_ptr<const void> keep,
+                                                 const RecentEntries& before)
+{
+    const std::shared_ptr<const Stored>& stored = before.m_stored;
+    // The same bytes in the same place need no comparing.
+    if (!stored || (stored->raw.data() != raw.data() && stored->raw != raw) || stored->raw.size() != raw.size())
+        return Read(raw, std::move(keep));
+    RecentEntries entries;
+    entries.m_stored = stored;
+    entries.m_keptCount = stored->Count();
+    if (entries.m_keptCount > 0)
+        entries.m_kept.push_back({0, std::uint32_t(entries.m_keptCount)});
+    return entries;
+}
+
+bool RecentEntries::AsRead() const
+{
+    const std::size_t count = m_stored ? m_stored->Count() : 0;
+    return m_added.empty() && m_keptCount == count;
+}
+
+std::size_t RecentEntries::StoredIndex(std::size_t index) const
+{
+    for (const Range& range : m_kept) {
+        const std::size_t size = range.end - range.begin;
+        if (index < size)
+            return range.begin + index;
+        index -= size;
+    }
+    return std::size_t(-1);
+}
+
+RecentEntry RecentEntries::operator[](std::size_t index) const
+{
+    if (index < m_keptCount)
+        return m_stored->Entry(StoredIndex(index));
+    return m_added[index - m_keptCount];
+}
+
+std::ptrdiff_t RecentEntries::Find(std::u16string_view text) const
+{
+    bool needsQuotes = false;
+    const std::string escaped = EscapedEntry(text, needsQuotes);
+    std::size_t row = 0;
+    for (const Range& range : m_kept)
+        for (std::size_t i = range.begin; i < range.end; ++i, ++row) {
+            // Stored bytes that need no decoding are equal exactly when the texts are.
+            const bool same = m_stored->Plain(i) ? m_stored->Raw(i) == escaped : m_stored->Entry(i).Is(text);
+            if (same)
+                return std::ptrdiff_t(row);
+        }
+    for (const RecentEntry& entry : m_added) {
+        if (entry.Is(text, escaped))
+            return std::ptrdiff_t(row);
+        ++row;
+    }
+    return -1;
+}
+
+void RecentEntries::Add(std::u16string text)
+{
+    m_added.emplace_back(std::move(text));
+}
+
+void RecentEntries::Remove(std::size_t index)
+{
+    if (index >= m_keptCount) {
+        if (index - m_keptCount < m_added.size())
+            m_added.erase(m_added.begin() + std::ptrdiff_t(index - m_keptCount));
+        return;
+    }
+    for (auto range = m_kept.begin(); range != m_kept.end(); ++range) {
+        const std::size_t size = range->end - range->begin;
+        if (index >= size) {
+            index -= size;
+            continue;
+        }
+        const auto at = std::uint32_t(range->begin + index);
+        const Range after{at + 1, range->end};
+        range->end = at;
+        if (after.begin < after.end)
+            range = m_kept.insert(range + 1, after) - 1;
+        if (range->begin == range->end)
+            m_kept.erase(range);
+        --m_keptCount;
+        return;
+    }
+}
+
+void RecentEntries::Clear()
+{
+    // What was read stays: a save can then tell what went without comparing texts.
+    m_kept.clear();
+    m_keptCount = 0;
+    m_added.clear();
 }
 
 namespace {
 
 struct Keyed {
-    const RecentEntry* entry;
     std::string_view escaped;
+    std::optional<std::string_view> withBreak; // the same and its line feed, as read
     bool needsQuotes;
 };
 
@@ -361,147 +591,239 @@ std::vector<Keyed> MergeKeyed(const std::vector<Keyed>& disk, const std::vector<
     return merged;
 }
 
-// The same merge when the disk still holds the very entries that were
-// loaded, which is how a save nearly always finds it. The current list is
-// then mostly those same entries in their order, found by identity; only
-// the entries removed and the ones added are looked up by their text, and
-// only the entries of a length one of those has are hashed at all.
-std::vector<Keyed> MergeWithUnchangedDisk(const std::vector<Keyed>& loaded, const std::vector<Keyed>& now)
-{
-    std::vector<bool> kept(loaded.size(), false);
-    std::vector<const Keyed*> removed, added;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        if (j < now.size() && now[j].entry->SameAs(*loaded[i].entry))
-            kept[i] = true, ++j;
-        else
-            removed.push_back(&loaded[i]);
-    }
-    for (; j < now.size(); ++j)
-        added.push_back(&now[j]);
-
+// The texts a merge looks up, and where it found them. Long lists are
+// scanned against these few: an entry whose length none of them has is not
+// hashed at all.
+class LookedUp {
+public:
     struct Seen {
-        bool inLoaded = false, inNow = false, appended = false;
+        bool kept = false, removed = false, added = false, appended = false;
     };
-    std::unordered_map<std::string_view, Seen, SampledHash> looked;
-    constexpr std::size_t kShortLengths = std::size_t(1) << 16;
-    std::vector<bool> lengths(kShortLengths, false);
-    bool anyLong = false;
-    looked.reserve(removed.size() + added.size());
-    for (const std::vector<const Keyed*>* side : {&removed, &added})
-        for (const Keyed* k : *side) {
-            looked.try_emplace(k->escaped);
-            if (k->escaped.size() < kShortLengths)
-                lengths[k->escaped.size()] = true;
-            else
-                anyLong = true;
-        }
-    auto find = [&](std::string_view key) -> Seen* {
-        const bool maybe = key.size() < kShortLengths ? lengths[key.size()] : anyLong;
+    Seen& Insert(std::string_view key)
+    {
+        if (key.size() < kShortLengths)
+            m_lengths[key.size()] = true;
+        else
+            m_anyLong = true;
+        return m_seen[key];
+    }
+    Seen* Find(std::string_view key)
+    {
+        const bool maybe = key.size() < kShortLengths ? m_lengths[key.size()] : m_anyLong;
         if (!maybe)
             return nullptr;
-        const auto at = looked.find(key);
-        return at == looked.end() ? nullptr : &at->second;
-    };
-    if (!looked.empty()) {
-        for (std::size_t i = 0; i < loaded.size(); ++i)
-            if (Seen* seen = find(loaded[i].escaped)) {
-                seen->inLoaded = true;
-                seen->inNow = seen->inNow || kept[i];
-            }
-        for (const Keyed* k : added)
-            looked[k->escaped].inNow = true;
+        const auto at = m_seen.find(key);
+        return at == m_seen.end() ? nullptr : &at->second;
     }
-    std::vector<Keyed> merged;
-    merged.reserve(loaded.size() + added.size());
-    for (std::size_t i = 0; i < loaded.size(); ++i)
-        if (kept[i] || looked[loaded[i].escaped].inNow)
-            merged.push_back(loaded[i]);
-    for (const Keyed* k : added) {
-        Seen& seen = looked[k->escaped];
-        if (!seen.inLoaded && !seen.appended) {
-            seen.appended = true;
-            merged.push_back(*k);
-        }
-    }
-    return merged;
+    bool Empty() const { return m_seen.empty(); }
+
+private:
+    static constexpr std::size_t kShortLengths = std::size_t(1) << 16;
+    std::unordered_map<std::string_view, Seen, SampledHash> m_seen;
+    std::vector<bool> m_lengths = std::vector<bool>(kShortLengths, false);
+    bool m_anyLong = false;
+};
+
+// What a stored value is built from, and what keeps its pieces alive.
+struct Kept {
+    std::deque<std::string> escaped;
+    std::vector<RecentEntries> lists;
+};
+
+// Pieces that follow each other in memory are written as one.
+void AddPiece(std::vector<std::string_view>& pieces, std::string_view piece)
+{
+    if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
+        pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+    else if (!piece.empty())
+        pieces.push_back(piece);
 }
 
-// Written alike, entry by entry: the disk holds what was loaded, read
-// again or saved again since by a copy that changed nothing of it.
-bool SameEntries(const std::vector<Keyed>& a, const std::vector<Keyed>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].escaped != b[i].escaped)
-            return false;
-    return true;
-}
+// The value that holds the entries given in order, each written once.
+class ValueWriter {
+public:
+    void Add(std::string_view escaped, std::optional<std::string_view> withBreak, bool needsQuotes)
+    {
+        First(escaped);
+        m_quotes = m_quotes || needsQuotes;
+        if (withBreak && withBreak->data() == escaped.data()) {
+            AddPiece(m_body, *withBreak);
+        } else {
+            AddPiece(m_body, escaped);
+            AddPiece(m_body, "\\n");
+        }
+    }
+    std::vector<std::string_view> Pieces() &&
+    {
+        if (!m_any)
+            return {};
+        std::vector<std::string_view> pieces;
+        pieces.reserve(m_body.size() + 3);
+        if (m_quotes)
+            pieces.emplace_back("\"");
+        if (m_at)
+            pieces.emplace_back("@");
+        for (std::string_view piece : m_body)
+            AddPiece(pieces, piece);
+        if (m_quotes)
+            pieces.emplace_back("\"");
+        return pieces;
+    }
+
+    // Entries as read, each followed by its line feed, none needing quotes.
+    void AddRun(std::string_view entries)
+    {
+        First(entries);
+        AddPiece(m_body, entries);
+    }
+
+private:
+    void First(std::string_view escaped)
+    {
+        if (m_any)
+            return;
+        m_any = true;
+        // A leading '@' marks a typed value: a text that starts with one gets another.
+        m_at = escaped.starts_with('@');
+        m_quotes = escaped.starts_with(' ');
+    }
+
+    std::vector<std::string_view> m_body;
+    bool m_any = false, m_at = false, m_quotes = false;
+};
 
 } // namespace
 
-StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
-                                     const std::vector<RecentEntry>& current)
+StoredRecentValue StoreRecentEntries(const RecentEntries& onDisk, const RecentEntries& loaded,
+                                     const RecentEntries& current)
 {
-    struct Kept {
-        std::deque<std::string> escaped;
-        std::vector<std::shared_ptr<const void>> owners; // of the entries' bytes
-    };
     auto kept = std::make_shared<Kept>();
-    auto keyed = [&](const std::vector<RecentEntry>& entries) {
-        std::vector<Keyed> out;
-        out.reserve(entries.size());
-        std::string scratch;
-        for (const RecentEntry& entry : entries) {
-            bool needsQuotes = false;
-            std::string_view escaped = entry.Escaped(scratch, needsQuotes);
-            if (escaped.data() == scratch.data())
-                escaped = kept->escaped.emplace_back(std::move(scratch));
-            out.push_back({&entry, escaped, needsQuotes});
-        }
-        return out;
+    kept->lists = {onDisk, loaded, current};
+    ValueWriter writer;
+    std::string scratch;
+    auto own = [&](std::string_view escaped) {
+        return escaped.data() == scratch.data() ? std::string_view(kept->escaped.emplace_back(std::move(scratch)))
+                                                : escaped;
     };
-    const std::vector<Keyed> disk = keyed(onDisk);
-    const std::vector<Keyed> before = keyed(loaded);
-    const std::vector<Keyed> now = keyed(current);
-    const std::vector<Keyed> merged =
-        SameEntries(disk, before) ? MergeWithUnchangedDisk(before, now) : MergeKeyed(disk, before, now);
 
-    StoredRecentValue value;
-    if (merged.empty())
-        return value;
-    bool quotes = false;
-    for (const Keyed& k : merged)
-        quotes = quotes || k.needsQuotes;
-    // A leading '@' marks a typed value: a text that starts with one gets another.
-    const bool at = merged.front().escaped.starts_with('@');
-    quotes = quotes || merged.front().escaped.starts_with(' ');
-    auto add = [&](std::string_view piece) {
-        std::vector<std::string_view>& pieces = value.pieces;
-        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data())
-            pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
-        else if (!piece.empty())
-            pieces.push_back(piece);
-    };
-    if (quotes)
-        add("\"");
-    if (at)
-        add("@");
-    for (const Keyed& k : merged) {
-        const std::optional<std::string_view> withBreak = k.entry->EscapedWithBreak();
-        if (withBreak && withBreak->data() == k.escaped.data()) {
-            add(*withBreak);
-        } else {
-            add(k.escaped);
-            add("\\n");
+    const std::shared_ptr<const RecentEntries::Stored>& stored = loaded.m_stored;
+    if (stored && onDisk.m_stored == stored && onDisk.AsRead() && loaded.AsRead() && current.m_stored == stored) {
+        // The disk holds what was loaded, and the current list is what was
+        // loaded less what was removed, then what was added: only the texts
+        // of those removed and added are looked up, against the smaller of
+        // the kept and the removed entries first and then the larger.
+        using Range = RecentEntries::Range;
+        const std::size_t count = stored->Count();
+        const std::vector<Range>& keptRanges = current.m_kept;
+        std::vector<Range> removedRanges;
+        std::uint32_t at = 0;
+        for (const Range& range : keptRanges) {
+            if (range.begin > at)
+                removedRanges.push_back({at, range.begin});
+            at = range.end;
         }
-        // Entries read together share one owner: it is kept once, not once each.
-        if (std::shared_ptr<const void> owner = k.entry->Owner(); kept->owners.empty() || kept->owners.back() != owner)
-            kept->owners.push_back(std::move(owner));
+        if (at < count)
+            removedRanges.push_back({at, std::uint32_t(count)});
+        const bool fewerRemoved = count - current.m_keptCount <= current.m_keptCount;
+        LookedUp looked;
+        for (const Range& range : fewerRemoved ? removedRanges : keptRanges)
+            for (std::size_t i = range.begin; i < range.end; ++i) {
+                bool needsQuotes = false;
+                LookedUp::Seen& seen = looked.Insert(own(stored->Escaped(i, scratch, needsQuotes)));
+                (fewerRemoved ? seen.removed : seen.kept) = true;
+            }
+        std::vector<std::string_view> added;
+        std::vector<bool> addedNeedsQuotes;
+        for (const RecentEntry& entry : current.m_added) {
+            bool needsQuotes = false;
+            added.push_back(own(entry.Escaped(scratch, needsQuotes)));
+            addedNeedsQuotes.push_back(needsQuotes);
+            looked.Insert(added.back()).added = true;
+        }
+        if (!looked.Empty())
+            for (const Range& range : fewerRemoved ? keptRanges : removedRanges)
+                for (std::size_t i = range.begin; i < range.end; ++i) {
+                    bool needsQuotes = false;
+                    if (LookedUp::Seen* seen = looked.Find(stored->Escaped(i, scratch, needsQuotes)))
+                        (fewerRemoved ? seen->kept : seen->removed) = true;
+                }
+
+        auto addEntry = [&](std::size_t i) {
+            bool needsQuotes = false;
+            const std::string_view escaped = own(stored->Escaped(i, scratch, needsQuotes));
+            writer.Add(escaped, stored->WithBreak(i), needsQuotes);
+        };
+        // A removed entry stays when its text is still in the list.
+        auto addRemoved = [&](std::size_t begin, std::size_t end) {
+            if (looked.Empty())
+                return;
+            for (std::size_t i = begin; i < end; ++i) {
+                bool needsQuotes = false;
+                const LookedUp::Seen* seen = looked.Find(stored->Escaped(i, scratch, needsQuotes));
+                if (seen && (seen->kept || seen->added))
+                    addEntry(i);
+            }
+        };
+        // Kept entries go as they were read, plain runs of them in one piece.
+        auto addKept = [&](std::size_t begin, std::size_t end) {
+            if (stored->typed) {
+                for (std::size_t i = begin; i < end; ++i)
+                    addEntry(i);
+                return;
+            }
+            auto special = std::lower_bound(stored->special.begin(), stored->special.end(), begin);
+            for (std::size_t i = begin; i < end;) {
+                const std::size_t next = special != stored->special.end() && *special < end ? *special : end;
+                if (next > i) {
+                    const std::size_t from = stored->lines.Offset(i);
+                    writer.AddRun(stored->raw.substr(from, stored->lines.Offset(next - 1) +
+                                                               stored->lines.Length(next - 1) + 2 - from));
+                    i = next;
+                }
+                if (i < end) {
+                    addEntry(i++);
+                    ++special;
+                }
+            }
+        };
+        std::size_t from = 0;
+        for (const Range& range : keptRanges) {
+            addRemoved(from, range.begin);
+            addKept(range.begin, range.end);
+            from = range.end;
+        }
+        addRemoved(from, count);
+        for (std::size_t a = 0; a < added.size(); ++a) {
+            LookedUp::Seen& seen = *looked.Find(added[a]);
+            if (!seen.kept && !seen.removed && !seen.appended) {
+                seen.appended = true;
+                writer.Add(added[a], std::nullopt, addedNeedsQuotes[a]);
+            }
+        }
+    } else {
+        auto keyed = [&](const RecentEntries& entries) {
+            std::vector<Keyed> out;
+            out.reserve(entries.Size());
+            for (std::size_t row = 0; row < entries.Size(); ++row) {
+                bool needsQuotes = false;
+                if (row < entries.m_keptCount) {
+                    const std::size_t i = entries.StoredIndex(row);
+                    out.push_back({own(entries.m_stored->Escaped(i, scratch, needsQuotes)),
+                                   entries.m_stored->WithBreak(i), false});
+                } else {
+                    const RecentEntry& entry = entries.m_added[row - entries.m_keptCount];
+                    out.push_back({own(entry.Escaped(scratch, needsQuotes)), entry.EscapedWithBreak(), false});
+                }
+                out.back().needsQuotes = needsQuotes;
+            }
+            return out;
+        };
+        for (const Keyed& k : MergeKeyed(keyed(onDisk), keyed(loaded), keyed(current)))
+            writer.Add(k.escaped, k.withBreak, k.needsQuotes);
     }
-    if (quotes)
-        add("\"");
-    value.keep = std::move(kept);
+    StoredRecentValue value;
+    value.pieces = std::move(writer).Pieces();
+    if (!value.pieces.empty())
+        value.keep = std::move(kept);
     return value;
 }

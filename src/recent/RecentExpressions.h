@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,10 +49,6 @@ public:
     std::optional<std::string_view> Utf8() const;
     // The same, given text as Escaped would write it.
     bool Is(std::u16string_view text, std::string_view escaped) const;
-    // The same stretch of the same stored bytes: the entry itself, or a copy of it.
-    bool SameAs(const RecentEntry& other) const;
-    // What keeps the entry's bytes alive.
-    std::shared_ptr<const void> Owner() const;
 
     // How the entry is written in the stored value (without the line feed
     // that ends it), computed into scratch unless the bytes are at hand.
@@ -61,8 +59,7 @@ public:
 private:
     const std::u16string* OwnText() const;
 
-    // The stored bytes, or the text the entry was made from. Lists of
-    // millions of entries are copied and freed: one owner each, not two.
+    // The stored bytes, or the text the entry was made from.
     std::shared_ptr<const void> m_keep;
     std::string_view m_raw;
     bool m_isText = false;
@@ -72,19 +69,55 @@ private:
     bool m_breakFollows = false;
 };
 
-// Index of the entry equal to text in every code unit, or -1.
-int FindRecentEntry(const std::vector<RecentEntry>& entries, std::u16string_view text);
-
-// The entries of the stored value raw (escaped, as in the profile); nothing
-// when it is not a text. Nothing is decoded but what it takes to split it.
-std::optional<std::vector<RecentEntry>> ReadRecentEntries(std::string_view raw,
-                                                          const std::shared_ptr<const void>& keep);
-
 // MergeRecentExpressions on entries, and the merged list as the escaped
-// value to store: pieces pointing into the entries and into keep.
+// value to store: pieces pointing into the entries and into keep. Lists that
+// share what they read are merged by that, without hashing what they share.
 struct StoredRecentValue {
     std::vector<std::string_view> pieces;
     std::shared_ptr<const void> keep;
 };
-StoredRecentValue StoreRecentEntries(const std::vector<RecentEntry>& onDisk, const std::vector<RecentEntry>& loaded,
-                                     const std::vector<RecentEntry>& current);
+class RecentEntries;
+StoredRecentValue StoreRecentEntries(const RecentEntries& onDisk, const RecentEntries& loaded,
+                                     const RecentEntries& current);
+
+// A recent list: the entries read from the profile, a few bytes each and
+// decoded only when asked, less those removed since, then those added.
+// Copies share what was read.
+class RecentEntries {
+public:
+    RecentEntries() = default;
+    // The entries of the stored value raw (escaped, as in the profile), whose
+    // bytes keep holds; nothing when it is not a text. Nothing is decoded but
+    // what it takes to split it.
+    static std::optional<RecentEntries> Read(std::string_view raw, std::shared_ptr<const void> keep);
+    // The same; when raw holds the very bytes before was read from, before's
+    // reading is shared instead of done again.
+    static std::optional<RecentEntries> Read(std::string_view raw, std::shared_ptr<const void> keep,
+                                             const RecentEntries& before);
+
+    std::size_t Size() const { return m_keptCount + m_added.size(); }
+    bool Empty() const { return Size() == 0; }
+    RecentEntry operator[](std::size_t index) const;
+    // Index of the entry equal to text in every code unit, or -1.
+    std::ptrdiff_t Find(std::u16string_view text) const;
+
+    void Add(std::u16string text);
+    void Remove(std::size_t index);
+    void Clear();
+
+private:
+    struct Stored;
+    // A run of the stored entries, by their index there.
+    struct Range {
+        std::uint32_t begin, end;
+    };
+    std::size_t StoredIndex(std::size_t index) const;
+    bool AsRead() const;
+
+    std::shared_ptr<const Stored> m_stored;
+    std::vector<Range> m_kept; // in order
+    std::size_t m_keptCount = 0;
+    std::vector<RecentEntry> m_added;
+
+    friend StoredRecentValue StoreRecentEntries(const RecentEntries&, const RecentEntries&, const RecentEntries&);
+};

@@ -33,9 +33,9 @@ RecentList::RecentList(CListBox& list) : m_list(list) {}
 void RecentList::ShowRows(int count)
 {
     m_list.SetRowText([rows = m_entries](int row, std::size_t maxLength) {
-        if (row < 0 || std::size_t(row) >= rows->size())
+        if (row < 0 || std::size_t(row) >= rows->Size())
             return std::u16string();
-        const RecentEntry& entry = (*rows)[std::size_t(row)];
+        const RecentEntry entry = (*rows)[std::size_t(row)];
         return maxLength == std::u16string::npos ? entry.Text() : entry.Start(maxLength);
     });
     m_list.AddRows(count);
@@ -43,23 +43,23 @@ void RecentList::ShowRows(int count)
 
 void RecentList::Add(const std::u16string& pattern)
 {
-    if (FindRecentEntry(*m_entries, pattern) != -1)
+    if (m_entries->Find(pattern) != -1)
         return;
-    m_entries->emplace_back(pattern);
+    m_entries->Add(pattern);
     ShowRows(1);
 }
 
-const RecentEntry* RecentList::Selected() const
+std::optional<RecentEntry> RecentList::Selected() const
 {
     const int index = m_list.GetCurSel();
-    if (index < 0 || std::size_t(index) >= m_entries->size())
-        return nullptr;
-    return &(*m_entries)[std::size_t(index)];
+    if (index < 0 || std::size_t(index) >= m_entries->Size())
+        return std::nullopt;
+    return (*m_entries)[std::size_t(index)];
 }
 
 void RecentList::CopySelected() const
 {
-    const RecentEntry* entry = Selected();
+    const std::optional<RecentEntry> entry = Selected();
     if (!entry)
         return;
     QString text;
@@ -78,21 +78,21 @@ void RecentList::CopySelected() const
 
 void RecentList::RemoveSelected(QWidget* owner)
 {
-    const RecentEntry* entry = Selected();
+    const std::optional<RecentEntry> entry = Selected();
     if (!entry)
         return;
     const std::u16string question = u"Remove selected expression from the list?\r\n\r\n" + Shortened(*entry);
     if (AskYesNo(owner, question, u"Remove Expression") != IDYES)
         return;
     const int index = m_list.GetCurSel();
-    m_entries->erase(m_entries->begin() + index);
+    m_entries->Remove(std::size_t(index));
     m_list.DeleteString(index);
 }
 
 void RecentList::ClearAll(QWidget* owner)
 {
     if (AskYesNo(owner, u"Clear all expressions from the list?", u"Clear") == IDYES) {
-        m_entries->clear();
+        m_entries->Clear();
         m_list.ResetContent();
     }
 }
@@ -103,19 +103,19 @@ void RecentList::Load(const ProfileValues& profile)
     const std::optional<ProfileValues::Stored> stored = profile.GetStored(kSection, kKey);
     if (!stored)
         return;
-    std::optional<std::vector<RecentEntry>> entries = ReadRecentEntries(stored->raw, stored->keep);
+    std::optional<RecentEntries> entries = RecentEntries::Read(stored->raw, stored->keep);
     if (!entries)
         return;
     m_loaded = *entries;
     *m_entries = std::move(*entries);
-    ShowRows(int(m_entries->size()));
+    ShowRows(int(m_entries->Size()));
 }
 
 void RecentList::Store(ProfileValues& profile) const
 {
-    std::vector<RecentEntry> onDisk;
+    RecentEntries onDisk;
     if (const std::optional<ProfileValues::Stored> stored = profile.GetStored(kSection, kKey))
-        if (std::optional<std::vector<RecentEntry>> read = ReadRecentEntries(stored->raw, stored->keep))
+        if (std::optional<RecentEntries> read = RecentEntries::Read(stored->raw, stored->keep, m_loaded))
             onDisk = std::move(*read);
     StoredRecentValue value = StoreRecentEntries(onDisk, m_loaded, *m_entries);
     profile.SetPieces(kSection, kKey, std::move(value.pieces), std::move(value.keep));

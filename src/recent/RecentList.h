@@ -3,6 +3,7 @@
 #include "recent/RecentExpressions.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,15 @@ public:
 
     // After a run: the pattern joins the list unless it is there already.
     void Add(const std::u16string& pattern);
-    // The entry selected in the list, or nullptr.
-    const RecentEntry* Selected() const;
+    // The entry selected in the list, if any.
+    std::optional<RecentEntry> Selected() const;
     // The selected entry onto the clipboard, with the line breaks other programs expect.
     void CopySelected() const;
     // Each asks owner's user first.
     void RemoveSelected(QWidget* owner);
     void ClearAll(QWidget* owner);
-    bool Empty() const { return m_entries->empty(); }
-    const std::vector<RecentEntry>& Entries() const { return *m_entries; }
+    bool Empty() const { return m_entries->Empty(); }
+    const RecentEntries& Entries() const { return *m_entries; }
 
     // From the profile read at start; an unreadable value leaves the list empty.
     void Load(const ProfileValues& profile);
@@ -39,7 +40,8 @@ private:
 
     CListBox& m_list;
     // Row by row; the list box's rows share them (they may outlive this object).
-    std::shared_ptr<std::vector<RecentEntry>> m_entries = std::make_shared<std::vector<RecentEntry>>();
-    // The list as read at start, so that a save can tell what this copy changed.
-    std::vector<RecentEntry> m_loaded;
+    std::shared_ptr<RecentEntries> m_entries = std::make_shared<RecentEntries>();
+    // The list as read at start, so that a save can tell what this copy
+    // changed; it shares what it read with the list.
+    RecentEntries m_loaded;
 };

@@ -9,7 +9,7 @@ void CGlyphwickDlg::AddRecentExpression(const std::u16string& pattern)
 
 void CGlyphwickDlg::OnBnClickedRecentUse()
 {
-    if (const RecentEntry* entry = m_recent->Selected())
+    if (const std::optional<RecentEntry> entry = m_recent->Selected())
         m_patternEdit.SetWindowText(entry->Text());
 }
 

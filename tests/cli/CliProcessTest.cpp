@@ -664,17 +664,20 @@ TEST_F(CliProcess, OutOfMemorySaysWhatWasBeingDone)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
 
-    // A replacement whose text outgrows the limit, on either rule: memory, not the pattern.
+    // A replacement whose text outgrows the limit, on either rule and either
+    // library (the engine program runs under the same limit): memory, not the pattern.
     std::string format;
     for (int i = 0; i < 200; ++i)
         format += "$&";
-    for (const char* rule : {"iterator", "fresh-start"}) {
-        SCOPED_TRACE(rule);
-        run = RunLosingOutput({"--rule", rule, "--replace", format, "--subject-file", many, "a"}, Sink::DevNull,
-                              (m_dir / "stderr").string(), rlim_t{192} << 20);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
-    }
+    for (const char* engine : {"libstdc++", "libc++"})
+        for (const char* rule : {"iterator", "fresh-start"}) {
+            SCOPED_TRACE(std::string(engine) + " " + rule);
+            run =
+                RunLosingOutput({"--engine", engine, "--rule", rule, "--replace", format, "--subject-file", many, "a"},
+                                Sink::DevNull, (m_dir / "stderr").string(), rlim_t{192} << 20);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
+        }
 }
 
 // The largest timeouts the option takes run as having none, on either library.

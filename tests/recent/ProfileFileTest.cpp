@@ -355,6 +355,56 @@ TEST_F(ProfileFileTest, ASaveKilledMidwayLeavesNothingAfterTheNextSave)
     EXPECT_EQ(Stored(m_file), u"after");
 }
 
+// A save that would write the bytes already there writes nothing: a
+// gigabyte profile is not copied at every quit. Anything else is written.
+TEST_F(ProfileFileTest, ASaveThatChangesNothingLeavesTheFileAlone)
+{
+    const std::string before = "[AppData]\nRecentExpressions=\"a,b\"\nOther=x\n";
+    struct Case {
+        const char* what;
+        std::function<void(ProfileValues&)> update;
+        std::string after; // empty: left alone
+    };
+    const Case cases[] = {
+        {"nothing set", [](ProfileValues&) {}, ""},
+        {"the same values set",
+         [](ProfileValues& v) {
+             v.Set("AppData", "RecentExpressions", u"a,b");
+             v.Set("AppData", "Other", u"x");
+         },
+         ""},
+        {"the same value in pieces",
+         [](ProfileValues& v) {
+             v.SetPieces("AppData", "Other", {"", "x"}, nullptr);
+         },
+         ""},
+        {"another value", [](ProfileValues& v) { v.Set("AppData", "Other", u"y"); },
+         "[AppData]\nRecentExpressions=\"a,b\"\nOther=y\n"},
+        {"a value added", [](ProfileValues& v) { v.Set("Session", "Pattern", u"p"); },
+         before + "\n[Session]\nPattern=p\n"},
+        {"a value removed", [](ProfileValues& v) { v.Remove("AppData", "Other"); },
+         "[AppData]\nRecentExpressions=\"a,b\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool trusted : {false, true}) {
+            Spit(m_file, before);
+            const ProfileRead read = ReadProfile(m_file);
+            struct stat st {};
+            ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+            ASSERT_TRUE(SaveProfile(m_file, c.update, 2s, trusted ? &read : nullptr).saved);
+            struct stat after {};
+            ASSERT_EQ(::stat(m_file.c_str(), &after), 0);
+            EXPECT_EQ(Slurp(m_file), c.after.empty() ? before : c.after);
+            EXPECT_EQ(after.st_ino == st.st_ino, c.after.empty());
+        }
+    }
+    // Lines the settings class would not read go once anything is written.
+    Spit(m_file, "junk\n[AppData]\nOther=x\n");
+    ASSERT_TRUE(SaveProfile(m_file, [](ProfileValues& v) { v.Set("AppData", "Other", u"y"); }).saved);
+    EXPECT_EQ(Slurp(m_file), "[AppData]\nOther=y\n");
+}
+
 // A profile the user made read-only stays as it is, and the save says so.
 TEST_F(ProfileFileTest, AReadOnlyProfileIsLeftAsItIs)
 {
@@ -530,8 +580,8 @@ TEST_F(ProfileFileTest, ABigProfileCutShortWhileOpenDoesNotKillTheProgram)
     const ProfileRead read = ReadProfile(m_file);
     const std::optional<ProfileValues::Stored> stored = read.values.GetStored("AppData", "RecentExpressions");
     ASSERT_TRUE(stored);
-    const std::vector<RecentEntry> entries = *ReadRecentEntries(stored->raw, stored->keep);
-    ASSERT_EQ(entries.size(), 2U);
+    const RecentEntries entries = *RecentEntries::Read(stored->raw, stored->keep);
+    ASSERT_EQ(entries.Size(), 2U);
     EXPECT_EQ(entries[1].Text(), u"last");
 
     ASSERT_EQ(::truncate(m_file.c_str(), 0), 0);

@@ -1,6 +1,7 @@
 #include "recent/RecentExpressions.h"
 #include "recent/ProfileFile.h"
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 #include <random>
@@ -159,11 +160,11 @@ TEST(RecentFind, ReturnsTheFirstOfSeveralMatchesAndMinusOneForNoEntries)
 
 namespace {
 
-std::vector<std::u16string> Texts(const std::vector<RecentEntry>& entries)
+std::vector<std::u16string> Texts(const RecentEntries& entries)
 {
     std::vector<std::u16string> texts;
-    for (const RecentEntry& entry : entries)
-        texts.push_back(entry.Text());
+    for (std::size_t i = 0; i < entries.Size(); ++i)
+        texts.push_back(entries[i].Text());
     return texts;
 }
 
@@ -209,7 +210,7 @@ TEST(RecentEntries, ReadLazilyEqualsReadingTheWholeValue)
         SCOPED_TRACE(raw);
         const auto keep = std::make_shared<const std::string>(raw);
         const std::optional<std::u16string> whole = UnescapeIniValue(*keep);
-        const std::optional<std::vector<RecentEntry>> entries = ReadRecentEntries(*keep, keep);
+        const std::optional<RecentEntries> entries = RecentEntries::Read(*keep, keep);
         ASSERT_EQ(entries.has_value(), whole.has_value());
         if (!whole)
             continue;
@@ -236,7 +237,7 @@ TEST(RecentEntries, RandomValuesReadAndWriteAsTheWholeValueDoes)
         SCOPED_TRACE(raw);
         const auto keep = std::make_shared<const std::string>(raw);
         const std::optional<std::u16string> whole = UnescapeIniValue(raw);
-        const auto entries = ReadRecentEntries(*keep, keep);
+        const auto entries = RecentEntries::Read(*keep, keep);
         ASSERT_EQ(entries.has_value(), whole.has_value());
         if (!whole)
             continue;
@@ -251,7 +252,7 @@ TEST(RecentEntries, AnUnchangedListIsWrittenAsTheBytesReadAndMergesLikeTexts)
 {
     // Hundreds of megabytes are written back from where they were read.
     const auto keep = std::make_shared<const std::string>(std::string(100'000, 'h') + "\\nsecond\\n");
-    const auto entries = *ReadRecentEntries(*keep, keep);
+    const auto entries = *RecentEntries::Read(*keep, keep);
     const StoredRecentValue same = StoreRecentEntries(entries, entries, entries);
     ASSERT_EQ(same.pieces.size(), 1U);
     EXPECT_EQ(same.pieces[0].data(), keep->data());
@@ -260,44 +261,70 @@ TEST(RecentEntries, AnUnchangedListIsWrittenAsTheBytesReadAndMergesLikeTexts)
     // The merge of the texts, whether an entry was read or typed.
     auto read = [](const std::string& raw) {
         const auto bytes = std::make_shared<const std::string>(raw);
-        return *ReadRecentEntries(*bytes, bytes);
+        return *RecentEntries::Read(*bytes, bytes);
     };
-    const std::vector<RecentEntry> onDisk = read("fromB\\nkeep\\nmulti\\r\\ngone\\n");
-    const std::vector<RecentEntry> loaded = read("\"keep\"\\nmulti\\r\\ngone\\n");
-    std::vector<RecentEntry> current = {RecentEntry(u"keep"), RecentEntry(u"multi\r\n"), RecentEntry(u"fromA")};
+    const RecentEntries onDisk = read("fromB\\nkeep\\nmulti\\r\\ngone\\n");
+    const RecentEntries loaded = read("\"keep\"\\nmulti\\r\\ngone\\n");
+    RecentEntries current;
+    for (const char16_t* text : {u"keep", u"multi\r\n", u"fromA"})
+        current.Add(text);
     EXPECT_EQ(Texts(read(Joined(StoreRecentEntries(onDisk, loaded, current)))),
               MergeRecentExpressions(Texts(onDisk), Texts(loaded), Texts(current)));
-    EXPECT_EQ(FindRecentEntry(onDisk, u"multi\r\n"), 2);
-    EXPECT_EQ(FindRecentEntry(onDisk, u"keep"), 1);
-    EXPECT_EQ(FindRecentEntry(onDisk, u"Keep"), -1);
-    EXPECT_EQ(FindRecentEntry(current, u"fromA"), 2);
+    EXPECT_EQ(onDisk.Find(u"multi\r\n"), 2);
+    EXPECT_EQ(onDisk.Find(u"keep"), 1);
+    EXPECT_EQ(onDisk.Find(u"Keep"), -1);
+    EXPECT_EQ(current.Find(u"fromA"), 2);
 }
 
 // A save nearly always finds on disk the very entries it loaded, and the
 // list as they were with some removed and some added, typed or chosen
-// again. Whatever was removed and added, the merge is that of the texts.
-TEST(RecentEntries, RemovingAndAddingOnAnUnchangedDiskMergesLikeTexts)
+// again, or cleared; now and then another copy has saved meanwhile.
+// Whatever happened, the list holds what a list of texts would, and the
+// merge is that of the texts.
+TEST(RecentEntries, RemovingAddingAndClearingMergeLikeTexts)
 {
     std::mt19937 random(7);
-    const std::u16string words[] = {u"a", u"b", u"c", u"a\r\nb", u"x,y", u"d"};
+    const std::u16string words[] = {u"a", u"b", u"c", u"a\r\nb", u"x,y", u"d", u"tab\there", u"@at", u" lead"};
     auto word = [&] { return words[random() % std::size(words)]; };
-    for (int round = 0; round < 2000; ++round) {
+    auto read = [](const std::vector<std::u16string>& texts, const RecentEntries* before = nullptr) {
+        const auto bytes = std::make_shared<const std::string>(EscapeIniValue(EncodeRecentExpressions(texts)));
+        return before ? *RecentEntries::Read(*bytes, bytes, *before) : *RecentEntries::Read(*bytes, bytes);
+    };
+    for (int round = 0; round < 3000; ++round) {
         std::vector<std::u16string> texts(random() % 7);
         for (std::u16string& text : texts)
             text = word(); // duplicates included
-        const auto bytes = std::make_shared<const std::string>(EscapeIniValue(EncodeRecentExpressions(texts)));
-        const std::vector<RecentEntry> loaded = *ReadRecentEntries(*bytes, bytes);
-        const std::vector<RecentEntry> onDisk = *ReadRecentEntries(*bytes, bytes);
-        std::vector<RecentEntry> current;
-        for (const RecentEntry& entry : loaded)
-            if (random() % 3 != 0)
-                current.push_back(entry);
-        for (std::size_t added = random() % 3; added > 0; --added)
-            current.emplace_back(word());
-        SCOPED_TRACE(*bytes);
-        const auto stored = StoreRecentEntries(onDisk, loaded, current);
-        const std::string joined = Joined(stored);
+        const RecentEntries loaded = read(texts);
+        std::vector<std::u16string> theirs = texts;
+        if (random() % 3 == 0)
+            theirs.push_back(word());
+        const RecentEntries onDisk = read(theirs, &loaded);
+
+        RecentEntries current = loaded;
+        std::vector<std::u16string> expected = texts;
+        for (int step = int(random() % 6); step > 0; --step) {
+            const unsigned what = random() % 8;
+            if (what < 4 && !expected.empty()) {
+                const std::size_t row = random() % expected.size();
+                current.Remove(row);
+                expected.erase(expected.begin() + std::ptrdiff_t(row));
+            } else if (what < 7) {
+                expected.push_back(word());
+                current.Add(expected.back());
+            } else {
+                current.Clear();
+                expected.clear();
+            }
+        }
+        SCOPED_TRACE(EscapeIniValue(EncodeRecentExpressions(theirs)) + " / " +
+                     EscapeIniValue(EncodeRecentExpressions(expected)));
+        ASSERT_EQ(Texts(current), expected);
+        for (const std::u16string& text : words) {
+            const auto at = std::find(expected.begin(), expected.end(), text);
+            EXPECT_EQ(current.Find(text), at == expected.end() ? -1 : at - expected.begin());
+        }
+        const std::string joined = Joined(StoreRecentEntries(onDisk, loaded, current));
         EXPECT_EQ(DecodeRecentExpressions(UnescapeIniValue(joined).value_or(u"?")),
-                  MergeRecentExpressions(Texts(onDisk), Texts(loaded), Texts(current)));
+                  MergeRecentExpressions(theirs, texts, expected));
     }
 }

@@ -16,8 +16,8 @@ namespace {
 QStringList Texts(const RecentList& recent)
 {
     QStringList texts;
-    for (const RecentEntry& entry : recent.Entries())
-        texts << ToQString(entry.Text());
+    for (std::size_t i = 0; i < recent.Entries().Size(); ++i)
+        texts << ToQString(recent.Entries()[i].Text());
     return texts;
 }
 

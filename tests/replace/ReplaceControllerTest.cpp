@@ -2,12 +2,15 @@
 #include "replace/ReplaceController.h"
 #include "eval/Evaluation.h"
 #include "eval/Replacement.h"
+#include "library/LibraryRun.h"
 #include "replace/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -77,9 +80,23 @@ private slots:
         QVERIFY(!f.owner.findChild<QWidget*>(QStringLiteral("replaceCopy"))->isEnabled()); // a note, not a result
     }
 
-    // Memory running out is said as such, not as an error of the pattern.
+    // Memory running out is said as such, not as an error of the pattern,
+    // whichever library replaces.
+    void memoryRunningOutIsSaid_data()
+    {
+        QTest::addColumn<WindowOptions::Library>("library");
+        QTest::addColumn<QByteArray>("engine"); // a script in place of the engine program; ENGINE runs the real one
+        QTest::newRow("libstdc++") << WindowOptions::Library::Libstdcxx << QByteArray();
+        // Under a limit of its own, low enough to be reached well within the window's two seconds.
+        QTest::newRow("libc++") << WindowOptions::Library::Libcxx
+                                << QByteArray("ulimit -v 131072\nexec \"$ENGINE\" \"$@\"\n");
+        // As the system's out-of-memory killer ends it.
+        QTest::newRow("libc++ killed") << WindowOptions::Library::Libcxx << QByteArray("kill -KILL $$\n");
+    }
     void memoryRunningOutIsSaid()
     {
+        QFETCH(WindowOptions::Library, library);
+        QFETCH(QByteArray, engine);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         QSKIP("a sanitizer's shadow memory cannot be mapped under an address-space limit");
 #elif defined(__has_feature)
@@ -93,14 +110,30 @@ private slots:
         f.owner.findChild<QLineEdit*>(QStringLiteral("replaceFormat"))->setText(QStringLiteral("$'"));
         EvaluationRequest request;
         request.pattern = u"a";
-        request.subject = std::u16string(200000, u'a');
+        request.subject = std::u16string(std::size_t(2) << 20, u'a');
         rlimit before{};
         QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
-        rlimit limited = before;
-        limited.rlim_cur = VirtualMemory() + (rlim_t(64) << 20);
-        QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
-        f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
-        setrlimit(RLIMIT_AS, &before);
+        QTemporaryDir dir;
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_AS, &before);
+            qunsetenv("GLYPHWICK_ENGINE_LIBCXX");
+            qunsetenv("ENGINE");
+        });
+        if (!engine.isEmpty()) {
+            const QString path = dir.filePath(QStringLiteral("engine"));
+            QFile script(path);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n" + engine);
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            qputenv("ENGINE", QByteArray::fromStdString(LibcxxEngineProgram()));
+            qputenv("GLYPHWICK_ENGINE_LIBCXX", path.toLocal8Bit());
+        } else {
+            rlimit limited = before;
+            limited.rlim_cur = VirtualMemory() + (rlim_t(64) << 20);
+            QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+        }
+        f.replace.AfterEvaluation(request, library);
         QVERIFY2(f.Shown().startsWith(QStringLiteral("Memory ran out")), qPrintable(f.Shown().left(300)));
     }
 
