@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -26,13 +26,13 @@ public:
     // Opens the window, or brings it to the front, showing the latest tokens.
     void Open();
     // After every run, whatever its outcome.
-    void AfterEvaluation(const EvaluationRequest& request, WindowOptions::Library library);
+    void AfterEvaluation(std::shared_ptr<const EvaluationRequest> request, WindowOptions::Library library);
     void Refresh();
 
 private:
     QWidget* m_owner;
     std::function<void(std::int32_t, std::int32_t)> m_select;
     QPointer<SplitWindow> m_window;
-    std::optional<EvaluationRequest> m_lastRequest;
+    std::shared_ptr<const EvaluationRequest> m_lastRequest;
     WindowOptions::Library m_lastLibrary = WindowOptions::Library::Libstdcxx;
 };
