@@ -4,6 +4,7 @@
 #include "../Median.h"
 #include "../Stopwatch.h"
 #include "WordText.h"
+#include "live/LiveSearch.h"
 #include "ui/CGlyphwickDlg.h"
 #include "ui/Resource.h"
 
@@ -59,7 +60,38 @@ double KeystrokeMillis(QPlainTextEdit& box)
 const QString kPattern = QStringLiteral("([a-z]+)([0-9])");
 const QString kSearching = QStringLiteral("Searching\u2026");
 
-void Measure(int mebibytes)
+// The longest the window's thread went without taking an event while it is
+// on: a timer every 2 ms notes each gap between its ticks.
+class Unanswered {
+public:
+    explicit Unanswered(QObject* context)
+    {
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, context, [this] {
+            const auto now = Clock::now();
+            m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+            m_last = now;
+        });
+    }
+    void Start()
+    {
+        m_longest = 0;
+        m_last = Clock::now();
+        m_tick.start();
+    }
+    double Stop()
+    {
+        m_tick.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_tick;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
+
+void Measure(int mebibytes, std::chrono::milliseconds limit)
 {
     const QString text = bench::MakeWordText(qsizetype{mebibytes} << 20);
     CGlyphwickDlg dialog;
@@ -70,41 +102,43 @@ void Measure(int mebibytes)
     auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusSummary"));
     if (QAction* live = dialog.GetMenuEntry(ID_EVALUATE_SEARCH_AS_YOU_TYPE); live && !live->isChecked())
         live->trigger();
+    if (auto* live = dialog.findChild<LiveSearch*>(QStringLiteral("liveSearch")))
+        live->SetTimes(kLivePause, limit);
+    Unanswered unanswered(&dialog);
+    // Filling the box is a paste's time, not a run's: it is left out.
     pattern->setPlainText(kPattern);
-    subject->setPlainText(text);
-    // The first run to its end: how long an undisturbed one takes.
+    const double filled = Millis([&] {
+        subject->setPlainText(text);
+        Settle();
+    });
+    // The first run to its end: how long an undisturbed one takes, and the
+    // longest the window went unanswered meanwhile (its start, the run, the
+    // result shown and painted).
+    unanswered.Start();
     const double whole = Millis([&] {
         WaitFor([&] { return status->text() == kSearching; }, 10000);
-        WaitFor([&] { return status->text() != kSearching; }, 60000);
+        WaitFor([&] { return status->text() != kSearching; }, 120000);
+        Settle();
     });
+    const double firstUnanswered = unanswered.Stop();
     const QString finished = status->text();
 
-    // Keystrokes at the end of the subject while a run goes on; the longest
-    // the window went unanswered meanwhile, the start of each run included
-    // (reading the subject out of its box).
+    // Keystrokes at the end of the subject, each while a run goes on: a run
+    // starts after each pause, reading the subject, and the next key cancels it.
     subject->setFocus();
     subject->moveCursor(QTextCursor::End);
     std::vector<double> typed;
-    double unanswered = 0;
-    Clock::time_point last = Clock::now();
-    QTimer tick;
-    tick.setInterval(2);
-    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-        const auto now = Clock::now();
-        unanswered = std::max(unanswered, std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    });
     int missed = 0;
-    tick.start();
+    unanswered.Start();
+    status->clear(); // so that the next run's start shows
+    QTest::keyClick(subject, Qt::Key_X);
     for (int i = 0; i < 15; ++i) {
-        if (!WaitFor([&] { return status->text() == kSearching; }, 5000)) {
+        if (!WaitFor([&] { return status->text() == kSearching; }, 5000))
             ++missed;
-            QTest::keyClick(subject, Qt::Key_X);
-            continue;
-        }
+        status->clear();
         typed.push_back(KeystrokeMillis(*subject));
     }
-    tick.stop();
+    const double typingUnanswered = unanswered.Stop();
 
     QPlainTextEdit plain;
     plain.resize(subject->size());
@@ -120,7 +154,11 @@ void Measure(int mebibytes)
 
     const double median = bench::Median(typed);
     const double plainMedian = bench::Median(plainTyped);
-    std::printf("%2d MiB subject: an undisturbed run %.0f ms (%s)\n", mebibytes, whole, qPrintable(finished));
+    std::printf("%2d MiB subject: filling the box %.0f ms; an undisturbed run %.0f ms (%s)\n", mebibytes, filled, whole,
+                qPrintable(finished));
+    std::printf("   longest the window went unanswered meanwhile (start, run, result shown): %.1f ms (goal: about "
+                "100 ms)\n",
+                firstUnanswered);
     std::printf("   keystroke while a run goes on: median %.2f ms, longest %.2f ms (%zu keys%s)\n", median,
                 typed.empty() ? 0.0 : *std::max_element(typed.begin(), typed.end()), typed.size(),
                 missed ? ", some found no run going" : "");
@@ -128,7 +166,7 @@ void Measure(int mebibytes)
                 "within 50 ms)\n",
                 plainMedian, *std::max_element(plainTyped.begin(), plainTyped.end()),
                 plainMedian > 0 ? median / plainMedian : 0.0);
-    std::printf("   longest the window went unanswered while typing and runs started: %.1f ms\n", unanswered);
+    std::printf("   longest the window went unanswered while typing and runs started: %.1f ms\n", typingUnanswered);
     dialog.close();
 }
 
@@ -144,8 +182,11 @@ int main(int argc, char** argv)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {1, 16};
-    std::printf("results as you type, pattern %s\n", qPrintable(kPattern));
+    // Long enough for the first run to end with every match shown, on a slow machine too.
+    const std::chrono::milliseconds limit{60000};
+    std::printf("results as you type, pattern %s, runs stop after %lld s\n", qPrintable(kPattern),
+                static_cast<long long>(limit.count() / 1000));
     for (int size : sizes)
-        Measure(size);
+        Measure(size, limit);
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <QSaveFile>
 
 struct ResultExport::Run {
-    EvaluationRequest request; // its texts left out: the store holds them
+    std::shared_ptr<const EvaluationRequest> request; // shared with whatever else follows the run
     EvaluationResult result;
     std::string engine;
     std::int32_t currentMatch = -1, currentGroup = -1; // as the run left them
@@ -19,16 +19,15 @@ ResultExport::ResultExport(QWidget* owner, const MatchResultStore& store) : m_ow
 
 ResultExport::~ResultExport() = default;
 
-void ResultExport::AfterRun(const EvaluationRequest& request, const EvaluationResult& result, std::string engine)
+void ResultExport::AfterRun(std::shared_ptr<const EvaluationRequest> request, const EvaluationResult& result,
+                            std::string engine)
 {
     if (result.outcome != EvaluationOutcome::Completed) {
         m_run.reset();
         return;
     }
     m_run = std::make_unique<Run>();
-    m_run->request = request;
-    m_run->request.pattern.clear();
-    m_run->request.subject.clear();
+    m_run->request = std::move(request);
     m_run->result = result;
     m_run->engine = std::move(engine);
     m_run->currentMatch = m_store.m_currentMatch;
@@ -92,7 +91,7 @@ QString ResultExport::WriteTo(const QString& path, Format format) const
                                      nullptr,
                                      m_run->currentMatch,
                                      m_run->currentGroup};
-        WriteResultJson(text, m_run->request, m_run->result, m_store, details, spill);
+        WriteResultJson(text, *m_run->request, m_run->result, m_store, details, spill);
         text += '\n';
     } else {
         result_table::WriteCsv(text, m_store, spill);

@@ -21,7 +21,7 @@ public:
 
     // After each run: what it was asked and what it answered. engine names
     // the library that answered, empty for this program's own.
-    void AfterRun(const EvaluationRequest& request, const EvaluationResult& result, std::string engine);
+    void AfterRun(std::shared_ptr<const EvaluationRequest> request, const EvaluationResult& result, std::string engine);
     // A completed run whose result is still on show.
     bool CanExport() const;
     // Asks where, and writes; a failure is said in a message.

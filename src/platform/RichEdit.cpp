@@ -1,5 +1,7 @@
 #include "RichEdit.h"
 
+#include "TextMirror.h"
+
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -876,17 +878,22 @@ std::u16string CRichEditCtrl::GetWindowText() const
         return {};
     // toPlainText() would turn no-break spaces into spaces; the raw text keeps them.
     const QString raw = box()->document()->toRawText();
-    std::u16string text;
-    text.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(box()->blockCount()));
-    for (QChar c : raw) {
-        char16_t u = c.unicode();
-        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
-            text += u"\r\n";
-        } else {
-            text.push_back(u);
-        }
-    }
-    return text;
+    return TextWithCrLf(
+        std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size())));
+}
+
+void CRichEditCtrl::KeepRawText()
+{
+    if (box() && (!m_mirror || m_mirror->parent() != box()->document()))
+        m_mirror = new TextMirror(box()->document());
+}
+
+std::shared_ptr<const std::u16string> CRichEditCtrl::RawText()
+{
+    KeepRawText();
+    if (!m_mirror)
+        return std::make_shared<const std::u16string>();
+    return m_mirror->Snapshot();
 }
 
 bool CRichEditCtrl::TextEquals(std::u16string_view text) const

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTimer>
@@ -104,6 +105,8 @@ public:
     virtual void SpansIn(int from, int to, std::vector<FormatSpan>& out) const = 0;
 };
 
+class TextMirror;
+
 struct BoxSelection {
     int anchor = 0;
     int position = 0;
@@ -119,6 +122,13 @@ public:
 
     // Line breaks come out as CR LF; no character is changed on the way.
     std::u16string GetWindowText() const;
+    // The text as the box holds it, line breaks as U+2029, shared and never
+    // changed afterwards: cheap however large the box once the box keeps a
+    // copy of its text, so a run can take it at each pause in typing.
+    // TextWithCrLf makes it what GetWindowText gives.
+    std::shared_ptr<const std::u16string> RawText();
+    // From now on the box keeps that copy up to date as it is edited.
+    void KeepRawText();
     // Whether GetWindowText would give `text`, without building it; a longer
     // box answers at once.
     bool TextEquals(std::u16string_view text) const;
@@ -156,6 +166,7 @@ private:
     void ColourInView(bool recolour);
     void FollowEdit(int position);
 
+    QPointer<TextMirror> m_mirror;
     const BoxColouring* m_colouring = nullptr;
     std::vector<int> m_coloured; // ascending numbers of the lines whose layout we set
     int m_blockCount = 1;

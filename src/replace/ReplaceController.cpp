@@ -39,9 +39,10 @@ ReplaceController::ReplaceController(QWidget* owner, WindowOptions& options) : m
 
 ReplaceController::~ReplaceController() = default;
 
-void ReplaceController::AfterEvaluation(const EvaluationRequest& request, WindowOptions::Library library)
+void ReplaceController::AfterEvaluation(std::shared_ptr<const EvaluationRequest> request,
+                                        WindowOptions::Library library)
 {
-    m_lastRequest = request;
+    m_lastRequest = std::move(request);
     m_lastLibrary = library;
     Refresh();
 }

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include <optional>
+#include <memory>
 
 class QWidget;
 class ReplaceWindow;
@@ -25,7 +25,7 @@ public:
     // Opens the window, or brings it to the front, showing the latest replacement.
     void Open();
     // After every run, whatever its outcome.
-    void AfterEvaluation(const EvaluationRequest& request, WindowOptions::Library library);
+    void AfterEvaluation(std::shared_ptr<const EvaluationRequest> request, WindowOptions::Library library);
     void Refresh();
     // The window is open: its replacement belongs to what the window shows.
     bool Showing() const;
@@ -38,6 +38,6 @@ private:
     QWidget* m_owner;
     WindowOptions& m_options;
     QPointer<ReplaceWindow> m_window;
-    std::optional<EvaluationRequest> m_lastRequest;
+    std::shared_ptr<const EvaluationRequest> m_lastRequest;
     WindowOptions::Library m_lastLibrary = WindowOptions::Library::Libstdcxx;
 };

@@ -78,9 +78,9 @@ SplitController::SplitController(QWidget* owner, std::function<void(std::int32_t
 
 SplitController::~SplitController() = default;
 
-void SplitController::AfterEvaluation(const EvaluationRequest& request, WindowOptions::Library library)
+void SplitController::AfterEvaluation(std::shared_ptr<const EvaluationRequest> request, WindowOptions::Library library)
 {
-    m_lastRequest = request;
+    m_lastRequest = std::move(request);
     m_lastLibrary = library;
     Refresh();
 }

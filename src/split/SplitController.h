@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -26,7 +26,7 @@ public:
     // Opens the window, or brings it to the front, showing the latest tokens.
     void Open();
     // After every run, whatever its outcome.
-    void AfterEvaluation(const EvaluationRequest& request, WindowOptions::Library library);
+    void AfterEvaluation(std::shared_ptr<const EvaluationRequest> request, WindowOptions::Library library);
     void Refresh();
     // The submatch list, kept with the session whether or not the window was opened.
     std::u16string List() const { return m_list; }
@@ -37,7 +37,7 @@ private:
     QWidget* m_owner;
     std::function<void(std::int32_t, std::int32_t)> m_select;
     QPointer<SplitWindow> m_window;
-    std::optional<EvaluationRequest> m_lastRequest;
+    std::shared_ptr<const EvaluationRequest> m_lastRequest;
     WindowOptions::Library m_lastLibrary = WindowOptions::Library::Libstdcxx;
     std::u16string m_list = u"-1";
 };

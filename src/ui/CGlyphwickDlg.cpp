@@ -328,6 +328,8 @@ bool CGlyphwickDlg::OnInitDialog()
     m_highlightMatchesCheck.SetCheck(BST_CHECKED);
     RestoreSession();
     m_live->SetEnabled(m_searchAsYouType);
+    // Runs that start by themselves read the subject at each pause in typing.
+    m_subjectEdit.KeepRawText();
 
     // The user's first wish is to type a pattern.
     if (m_patternEdit.widget())

@@ -81,6 +81,7 @@ public:
     void Evaluate(bool exactMode);
     // What the controls and the window's options ask for, as a run would take it.
     EvaluationRequest RequestFromControls(bool exactMode);
+    EvaluationRequest RequestWithoutSubject(bool exactMode);
     // Ending the dialog while a run is on (a signal, the session ending)
     // cancels the run and ends the dialog once it has stopped.
     bool EndAfterEvaluation(int result);
@@ -145,7 +146,7 @@ public:
     // given, the current options and no comparison.
     void ForgetShownRun(const std::u16string& summary);
     // After every run, whatever its outcome: the Replace window follows it.
-    void AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result);
+    void AfterEvaluation(const std::shared_ptr<const EvaluationRequest>& request, const EvaluationResult& result);
     // The other library's run of the same request, in the background.
     void StartComparison(const EvaluationRequest& request, const EvaluationResult& result);
     void ShowComparison(const ComparisonStatus& status);
@@ -228,7 +229,7 @@ private:
     std::unique_ptr<LiveSearch> CreateLiveSearch();
     // A run that starts by itself: its work for the worker thread, which gives back what shows its result.
     std::optional<std::function<std::function<void()>(CancelToken&)>> StartLiveRun();
-    void ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
+    void ShowLiveResult(const std::shared_ptr<const EvaluationRequest>& shared, MatchResultStore&& working,
                         std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& result);
 
     QIcon m_icon;

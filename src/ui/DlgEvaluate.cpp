@@ -31,9 +31,15 @@ void CGlyphwickDlg::OnBnClickedSearch()
 
 EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
 {
+    EvaluationRequest request = RequestWithoutSubject(exactMode);
+    request.subject = SubjectWithLineBreaks(m_subjectEdit.GetWindowText(), m_options->lineBreaks);
+    return request;
+}
+
+EvaluationRequest CGlyphwickDlg::RequestWithoutSubject(bool exactMode)
+{
     EvaluationRequest request;
     request.pattern = m_patternEdit.GetWindowText();
-    request.subject = m_subjectEdit.GetWindowText();
     request.ignoreWhitespace = m_ignoreWhitespaceCheck.GetCheck() == BST_CHECKED;
     request.grammarIndex = m_languageCombo.GetCurSel();
     request.ignoreCase = m_ignoreCaseCheck.GetCheck() == BST_CHECKED;
@@ -42,7 +48,6 @@ EvaluationRequest CGlyphwickDlg::RequestFromControls(bool exactMode)
     // A line break in the pattern is one too: in grep and egrep it separates
     // alternatives, and a CR left before it would belong to the one before.
     request.pattern = SubjectWithLineBreaks(request.pattern, m_options->lineBreaks);
-    request.subject = SubjectWithLineBreaks(request.subject, m_options->lineBreaks);
     request.stackLimit = m_options->stackLimit;
     request.syntaxOptions = m_options->syntaxOptions;
     request.matchFlags = m_options->matchFlags;
@@ -114,14 +119,16 @@ void CGlyphwickDlg::Evaluate(bool exactMode)
     }
     if (result.outcome == EvaluationOutcome::StackOverflow)
         ShowStackOverflow(result.matchPaneText);
+    // Shared by whatever follows the run, never copied: the subject can be large.
+    const auto ran = std::make_shared<const EvaluationRequest>(std::move(request));
     if (token.IsCancelled()) {
         // Half a run has nothing to compare; the Replace window still follows.
-        m_replace->AfterEvaluation(request, m_options->library);
+        m_replace->AfterEvaluation(ran, m_options->library);
         return;
     }
-    AfterEvaluation(request, result);
+    AfterEvaluation(ran, result);
     m_guide->AfterEvaluation(
-        request, result, library == WindowOptions::Library::Libcxx ? RegexLibrary::LibCxx : RegexLibrary::LibStdCxx);
+        *ran, result, library == WindowOptions::Library::Libcxx ? RegexLibrary::LibCxx : RegexLibrary::LibStdCxx);
 }
 
 // Colours, counters and panes of a completed run, all at once: the dialog

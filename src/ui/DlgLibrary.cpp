@@ -10,12 +10,13 @@
 #include "ui/CGlyphwickDlg.h"
 #include "ui/StatusBar.h"
 
-void CGlyphwickDlg::AfterEvaluation(const EvaluationRequest& request, const EvaluationResult& result)
+void CGlyphwickDlg::AfterEvaluation(const std::shared_ptr<const EvaluationRequest>& request,
+                                    const EvaluationResult& result)
 {
     m_replace->AfterEvaluation(request, m_options->library);
     m_export->AfterRun(request, result, m_options->library == WindowOptions::Library::Libcxx ? "libc++" : "");
     m_split->AfterEvaluation(request, m_options->library);
-    StartComparison(request, result);
+    StartComparison(*request, result);
 }
 
 void CGlyphwickDlg::StartComparison(const EvaluationRequest& request, const EvaluationResult& result)

@@ -9,6 +9,7 @@
 #include "live/LiveSearch.h"
 #include "options/WindowOptions.h"
 #include "pattern/ErrorLocation.h"
+#include "platform/TextMirror.h"
 #include "results/BoxLayout.h"
 #include "results/HighlightPainter.h"
 #include "results/ShownResult.h"
@@ -26,7 +27,8 @@ std::unique_ptr<LiveSearch> CGlyphwickDlg::CreateLiveSearch()
         if (m_statusBar)
             m_statusBar->ShowSummary(u"Stopped after 2 s: press Search to run it to the end");
     };
-    auto live = std::make_unique<LiveSearch>(std::move(hooks));
+    auto live = std::make_unique<LiveSearch>(std::move(hooks), this);
+    live->setObjectName(QStringLiteral("liveSearch"));
     // Nothing starts by itself before the session is back in the boxes.
     live->SetEnabled(false);
     return live;
@@ -43,11 +45,17 @@ std::optional<std::function<std::function<void()>(CancelToken&)>> CGlyphwickDlg:
     // A missing engine program is said when the user asks for a run, not at each keystroke.
     if (m_runningEvaluation || (library == WindowOptions::Library::Libcxx && !IsExecutable(LibcxxEngineProgram())))
         return std::nullopt;
-    auto request = std::make_shared<const EvaluationRequest>(RequestFromControls(m_lastExactMode));
+    // The window only takes what it must: the subject is shared as the box
+    // holds it, and made into the request's text on the worker.
+    auto options = std::make_shared<EvaluationRequest>(RequestWithoutSubject(m_lastExactMode));
+    std::shared_ptr<const std::u16string> subject = m_subjectEdit.RawText();
     if (m_statusBar)
         m_statusBar->ShowSummary(u"Searching\u2026");
     const WindowOptions::LineBreaks lineBreaks = m_options->lineBreaks;
-    return [this, library, lineBreaks, request](CancelToken& token) -> LiveSearch::Finish {
+    return [this, library, lineBreaks, options, subject](CancelToken& token) mutable -> LiveSearch::Finish {
+        options->subject = SubjectWithLineBreaks(TextWithCrLf(*subject), lineBreaks);
+        subject.reset(); // the box may change its own copy in place again
+        std::shared_ptr<const EvaluationRequest> request = std::move(options);
         auto working = std::make_shared<MatchResultStore>();
         auto result = std::make_shared<EvaluationResult>(m_library->Evaluate(library, *request, *working, token));
         // Held by pointer: what shows it is called once, but must be copyable.
@@ -55,14 +63,15 @@ std::optional<std::function<std::function<void()>(CancelToken&)>> CGlyphwickDlg:
         if (result->outcome == EvaluationOutcome::Completed && working->MatchCount() > 0 && !token.IsCancelled())
             *layout = LayoutForBox(*working, lineBreaks);
         return [this, request, working, layout, result] {
-            ShowLiveResult(*request, std::move(*working), std::move(*layout), *result);
+            ShowLiveResult(request, std::move(*working), std::move(*layout), *result);
         };
     };
 }
 
-void CGlyphwickDlg::ShowLiveResult(const EvaluationRequest& request, MatchResultStore&& working,
+void CGlyphwickDlg::ShowLiveResult(const std::shared_ptr<const EvaluationRequest>& shared, MatchResultStore&& working,
                                    std::unique_ptr<SubjectHighlightLayout> layout, const EvaluationResult& ran)
 {
+    const EvaluationRequest& request = *shared;
     // A refusal reads as an explicit run's would: where, and the library's own words.
     const RegexLibrary library =
         m_options->library == WindowOptions::Library::Libcxx ? RegexLibrary::LibCxx : RegexLibrary::LibStdCxx;
@@ -87,7 +96,7 @@ void CGlyphwickDlg::ShowLiveResult(const EvaluationRequest& request, MatchResult
         if (result.outcome == EvaluationOutcome::StackOverflow)
             ShowStackOverflow(result.matchPaneText);
     }
-    AfterEvaluation(request, result);
+    AfterEvaluation(shared, result);
     m_guide->AfterEvaluation(request, result, library);
     ScheduleIdle();
 }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <sys/resource.h>
 
 // The address space this process takes now, in bytes.
@@ -53,7 +55,8 @@ private slots:
         EvaluationRequest request;
         request.pattern = u"(\\w)(\\w*)";
         request.subject = u"ab cd\r\nef";
-        f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
+        f.replace.AfterEvaluation(std::make_shared<const EvaluationRequest>(request),
+                                  WindowOptions::Library::Libstdcxx);
         QCOMPARE(f.Shown(), QStringLiteral("ab cd\nef")); // "$&", line breaks as the platform has them
 
         auto* format = f.owner.findChild<QLineEdit*>(QStringLiteral("replaceFormat"));
@@ -75,7 +78,8 @@ private slots:
         EvaluationRequest request;
         request.pattern = u"(";
         request.subject = u"a";
-        f.replace.AfterEvaluation(request, WindowOptions::Library::Libstdcxx);
+        f.replace.AfterEvaluation(std::make_shared<const EvaluationRequest>(request),
+                                  WindowOptions::Library::Libstdcxx);
         QVERIFY2(f.Shown().contains(QStringLiteral("unmatched '('")), qPrintable(f.Shown()));
         QVERIFY(!f.owner.findChild<QWidget*>(QStringLiteral("replaceCopy"))->isEnabled()); // a note, not a result
     }
@@ -133,7 +137,7 @@ private slots:
             limited.rlim_cur = VirtualMemory() + (rlim_t(64) << 20);
             QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
         }
-        f.replace.AfterEvaluation(request, library);
+        f.replace.AfterEvaluation(std::make_shared<const EvaluationRequest>(request), library);
         QVERIFY2(f.Shown().startsWith(QStringLiteral("Memory ran out")), qPrintable(f.Shown().left(300)));
     }
 

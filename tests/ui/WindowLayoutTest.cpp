@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "TemporaryProfile.h"
 
+#include "recent/ProfileFile.h"
 #include "ui/MainDialogTemplate.h"
 #include "ui/Resource.h"
 
@@ -10,6 +11,8 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+
+#include <functional>
 
 namespace {
 
@@ -60,6 +63,19 @@ void VerifyTidy(DialogDriver& d)
     }
 }
 
+// The profile changed through the program's own lock: the settings class's
+// lock would wait half a minute for the file the program's lock leaves behind.
+void ChangeProfile(const std::function<void(ProfileValues&)>& change)
+{
+    const ProfileSaveResult saved = SaveProfile(QSettings().fileName().toStdString(), change);
+    QVERIFY2(saved.saved, saved.problem.c_str());
+}
+
+void StoreGeometry(const QString& value)
+{
+    ChangeProfile([&](ProfileValues& values) { values.Set("Session", "window.geometry", value.toStdU16String()); });
+}
+
 constexpr int kKeepSize[] = {IDC_SEARCH,      IDC_EXACT_MATCH,      IDC_RECENT_USE,       IDC_RECENT_CLEAR_ALL,
                              IDC_LANGUAGE,    IDC_IGNORE_CASE,      IDC_MATCH_COUNTER,    IDC_GROUP_LENGTH,
                              IDC_MATCH_PREV,  IDC_GROUP_NEXT,       IDC_HIGHLIGHT_GROUPS, IDC_LEGEND_GROUP_INACTIVE,
@@ -74,7 +90,7 @@ private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
     void init()
     {
-        QSettings().clear();
+        ChangeProfile([](ProfileValues& values) { values = ProfileValues(); });
         m_font = QApplication::font();
     }
     void cleanup() { QApplication::setFont(m_font); }
@@ -200,11 +216,11 @@ private slots:
         // maximised here; what a maximised window keeps is its normal place.
         // What cannot be used leaves the default; a place off every screen comes back onto one.
         for (const char* junk : {"12,34", "a,b,c,d", "", "10,10,-5,-5"}) {
-            QSettings().setValue(QStringLiteral("Session/window.geometry"), QString::fromLatin1(junk));
+            StoreGeometry(QString::fromLatin1(junk));
             DialogDriver d;
             QCOMPARE(d.dialog().size(), d.dialog().TemplateSize());
         }
-        QSettings().setValue(QStringLiteral("Session/window.geometry"), QStringLiteral("90000,90000,4000,3000"));
+        StoreGeometry(QStringLiteral("90000,90000,4000,3000"));
         DialogDriver d;
         const QRect screen = d.dialog().screen()->availableGeometry();
         QCOMPARE(d.dialog().size(), screen.size().expandedTo(d.dialog().minimumSize()));
