@@ -274,7 +274,7 @@ private:
         Deeper(LibcxxParser& parser, It at) : m_parser(parser)
         {
             if (++m_parser.m_depth > kMaxDepth)
-                Refuse(PatternCode::Space, {at, at + 1},
+                Refuse(PatternCode::Space, parser.EscapeAt(at, static_cast<It>(parser.m_p.size())),
                        "groups nest deeper than the pattern reader follows (" + std::to_string(kMaxDepth) + ")");
         }
         ~Deeper() { --m_parser.m_depth; }
