@@ -68,7 +68,9 @@ constexpr Specials MakeSpecials(std::string_view bytes, bool controlsAndHigh = f
     return set;
 }
 
-constexpr Specials kLineSpecials = MakeSpecials("=\n\r\\\";");
+// Backslashes are not among them: a special character after an odd run of
+// them is escaped, and is found by counting them back from it.
+constexpr Specials kLineSpecials = MakeSpecials("=\n\r\";");
 constexpr Specials kValueSpecials = MakeSpecials("\\\",");
 // Whatever makes a stretch of a value more than bytes to copy.
 constexpr Specials kStretchSpecials = MakeSpecials("\\\",;=", true);
@@ -125,11 +127,21 @@ bool ReadIniLine(std::string_view data, std::size_t& pos, std::string_view& line
         ++start;
     std::size_t i = start;
     while (i < size) {
-        // Values can be hundreds of megabytes: skip the plain run in one go.
+        // Values can be hundreds of megabytes, escapes and all: skip the plain run in one go.
+        const std::size_t from = i;
         i = SkipPlain<kLineSpecials>(data, i);
         if (i >= size)
             break;
+        std::size_t slashes = 0;
+        while (i - slashes > from && data[i - slashes - 1] == '\\')
+            ++slashes;
         const char c = data[i++];
+        if (slashes % 2 == 1) {
+            // Escaped, as is the other half of a CR LF pair after an escaped line break.
+            if (i < size && ((c == '\n' && data[i] == '\r') || (c == '\r' && data[i] == '\n')))
+                ++i;
+            continue;
+        }
         switch (c) {
         case '=':
             if (!inQuotes && equals == std::string_view::npos)
@@ -142,13 +154,6 @@ bool ReadIniLine(std::string_view data, std::size_t& pos, std::string_view& line
             } else if (!inQuotes) {
                 --i;
                 goto done;
-            }
-            break;
-        case '\\':
-            if (i < size) {
-                const char next = data[i++];
-                if (i < size && ((next == '\n' && data[i] == '\r') || (next == '\r' && data[i] == '\n')))
-                    ++i;
             }
             break;
         case '"':

@@ -605,13 +605,24 @@ public:
             m_lengths[key.size()] = true;
         else
             m_anyLong = true;
-        return m_seen[key];
+        const auto [at, added] = m_seen.try_emplace(key);
+        if (added && m_few.size() <= kFew)
+            m_few.emplace_back(key, &at->second);
+        return at->second;
     }
     Seen* Find(std::string_view key)
     {
         const bool maybe = key.size() < kShortLengths ? m_lengths[key.size()] : m_anyLong;
         if (!maybe)
             return nullptr;
+        // Ten million entries of one length, all looked up: comparing with a
+        // few texts costs less than hashing each.
+        if (m_few.size() <= kFew) {
+            for (const auto& [text, seen] : m_few)
+                if (text == key)
+                    return seen;
+            return nullptr;
+        }
         const auto at = m_seen.find(key);
         return at == m_seen.end() ? nullptr : &at->second;
     }
@@ -619,7 +630,9 @@ public:
 
 private:
     static constexpr std::size_t kShortLengths = std::size_t(1) << 16;
+    static constexpr std::size_t kFew = 8;
     std::unordered_map<std::string_view, Seen, SampledHash> m_seen;
+    std::vector<std::pair<std::string_view, Seen*>> m_few; // while there are no more than kFew
     std::vector<bool> m_lengths = std::vector<bool>(kShortLengths, false);
     bool m_anyLong = false;
 };

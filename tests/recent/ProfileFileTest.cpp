@@ -355,6 +355,36 @@ TEST_F(ProfileFileTest, ASaveKilledMidwayLeavesNothingAfterTheNextSave)
     EXPECT_EQ(Stored(m_file), u"after");
 }
 
+// A backslash escapes the character after it wherever it stands, also a
+// line break (and the rest of a CR LF pair), a quote, a ';' or an '=':
+// what follows an even run of them is not escaped.
+TEST_F(ProfileFileTest, EscapedCharactersDoNotEndOrSplitALine)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> values; // key and raw value, in order
+    };
+    const Case cases[] = {
+        {"a=x\\\"y;z\nb=1\n", {{"a", "x\\\"y"}, {"b", "1"}}},
+        {"a=\\\\\"q;r\"\nb=1\n", {{"a", "\\\\\"q;r\""}, {"b", "1"}}},
+        {"a=x\\;y\nb=1\n", {{"a", "x\\;y"}, {"b", "1"}}},
+        {"a=1\\\\\nb=2\n", {{"a", "1\\\\"}, {"b", "2"}}},
+        {"a=line\\\nnext\nb=2\n", {{"a", "line\\\nnext"}, {"b", "2"}}},
+        {"a=x\\\r\nb=2\nc=3\n", {{"a", "x\\\r\nb=2"}, {"c", "3"}}},
+        {"k\\=ey=v\nb=1\n", {{"k\\=ey", "v"}, {"b", "1"}}},
+        {"a=\"\\\"\" ;c\nb=1\n", {{"a", "\"\\\"\" "}, {"b", "1"}}},
+        {"a=\\\\\\\"x;y\nb=1\n", {{"a", "\\\\\\\"x"}, {"b", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ProfileValues values = ProfileValues::Parse(c.text);
+        std::vector<std::pair<std::string, std::string>> read;
+        for (const std::string& key : values.Keys(""))
+            read.emplace_back(key, std::string(values.GetStored("", key).value().raw));
+        EXPECT_EQ(read, c.values);
+    }
+}
+
 // A save that would write the bytes already there writes nothing: a
 // gigabyte profile is not copied at every quit. Anything else is written.
 TEST_F(ProfileFileTest, ASaveThatChangesNothingLeavesTheFileAlone)
