@@ -90,7 +90,9 @@ void CGlyphwickDlg::ShowLiveResult(const std::shared_ptr<const EvaluationRequest
         // As a Search would show it, in the pane: no message box while typing.
         m_result->Clear(request.exactMode);
         ShowCurrent();
-        m_matchPane.SetWindowText(result.matchPaneText);
+        // No string yet is nothing to search, not a mistake, while typing.
+        m_matchPane.SetWindowText(result.outcome == EvaluationOutcome::EmptySubject ? std::u16string()
+                                                                                    : result.matchPaneText);
         if (m_statusBar)
             m_statusBar->ShowSummary(u"");
         if (result.outcome == EvaluationOutcome::StackOverflow)

@@ -193,6 +193,27 @@ private slots:
         QCOMPARE(d.Find<QAbstractItemView>("IDC_RECENT_LIST")->model()->rowCount(), 0);
     }
 
+    // No string yet is nothing to search while typing; the user's own Search
+    // still says what is missing.
+    void aPatternTypedBeforeAnyStringShowsNoError()
+    {
+        DialogDriver d;
+        ShownTexts texts(d);
+        MessageBoxSeam::SetAnswerer([](const std::u16string&, const std::u16string&) { return IDOK; });
+        d.Type("IDC_PATTERN_EDIT", QStringLiteral("a+"));
+        QTest::qWait(700); // the pause, and the run that follows it
+        d.Idle();
+        for (const QString& text : texts.seen)
+            QVERIFY2(!text.contains(QStringLiteral("Error")), qPrintable(text));
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+        d.Type("IDC_SUBJECT_EDIT", QStringLiteral("baa"));
+        QTRY_COMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("aa"));
+        d.Retype("IDC_SUBJECT_EDIT", QString());
+        QTRY_COMPARE(d.Text("IDC_MATCH_TEXT"), QString());
+        d.Click("IDC_SEARCH");
+        QCOMPARE(d.Text("IDC_MATCH_TEXT"), QStringLiteral("Error: Please enter a string."));
+    }
+
     void theLastCommandRunsAgain()
     {
         DialogDriver d;
