@@ -214,7 +214,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
     if (argc % 2 == 0)
         return false;
     if (!libraries.empty())
-        std::erase_if(o.libraries, [&](const Library& l) { return std::ranges::count(libraries, l.name) == 0; });
+        std::erase_if(o.libraries,
+                      [&](const Library& l) { return std::count(libraries.begin(), libraries.end(), l.name) == 0; });
     if (!locales.empty())
         o.locales = locales;
     return true;
