@@ -308,6 +308,7 @@ bool CGlyphwickDlg::OnInitDialog()
     KeepWindowOptions();
     KeepLiveOptions();
     KeepViewOptions();
+    KeepMatchesWindow();
     SetAccessibleNames();
     SetupKeyboard();
     UpdateStatusBar();
