@@ -10,11 +10,46 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QStringList>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+
+std::u16string FormatMatchesWindowState(const MatchesWindowState& state)
+{
+    const QRect& r = state.geometry;
+    QString text = QStringLiteral("%1,%2,%3,%4,%5")
+                       .arg(state.open ? QStringLiteral("open") : QStringLiteral("closed"))
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+    for (const int width : state.columnWidths)
+        text += QStringLiteral(",%1").arg(width);
+    return text.toStdU16String();
+}
+
+std::optional<MatchesWindowState> ParseMatchesWindowState(const std::u16string& text)
+{
+    const QStringList parts = QString::fromStdU16String(text).split(QLatin1Char(','));
+    if (parts.size() < 5 || (parts[0] != QStringLiteral("open") && parts[0] != QStringLiteral("closed")))
+        return std::nullopt;
+    std::vector<int> numbers;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        bool ok = false;
+        numbers.push_back(parts[i].toInt(&ok));
+        if (!ok || (i >= 3 && numbers.back() <= 0))
+            return std::nullopt;
+    }
+    MatchesWindowState state;
+    state.open = parts[0] == QStringLiteral("open");
+    state.geometry = QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+    state.columnWidths.assign(numbers.begin() + 4, numbers.end());
+    return state;
+}
 
 MatchesWindow::MatchesWindow(QWidget* owner, const MatchResultStore& store, std::function<void(std::int32_t)> goTo)
     : m_owner(owner), m_store(store), m_goTo(std::move(goTo))
@@ -59,8 +94,68 @@ void MatchesWindow::Create()
     QObject::connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, m_window,
                      [this](const QModelIndex& current) { OnRowChosen(current.row()); });
     // The selection model stays the same over a reset: its connection holds.
-    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_window, [this] { SizeColumns(); });
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_window, [this] {
+        SizeColumns();
+        ApplyKeptWidths();
+    });
+    // A width the user gives a column stays for the next results and sessions.
+    QObject::connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, m_window,
+                     [this](int column, int, int width) {
+                         if (m_sizing || column < 0)
+                             return;
+                         if (!m_kept)
+                             m_kept = MatchesWindowState{};
+                         std::vector<int>& widths = m_kept->columnWidths;
+                         if (widths.size() <= static_cast<std::size_t>(column))
+                             for (int c = static_cast<int>(widths.size()); c <= column; ++c)
+                                 widths.push_back(m_table->columnWidth(c));
+                         widths[static_cast<std::size_t>(column)] = width;
+                     });
     m_window->resize(m_table->fontMetrics().averageCharWidth() * 100, m_owner->height());
+    ApplyKeptWidths();
+}
+
+void MatchesWindow::ApplyKeptWidths()
+{
+    if (!m_kept)
+        return;
+    m_sizing = true;
+    const int columns = std::min(m_model->columnCount(), static_cast<int>(m_kept->columnWidths.size()));
+    for (int column = 0; column < columns; ++column)
+        m_table->setColumnWidth(column, m_kept->columnWidths[static_cast<std::size_t>(column)]);
+    m_sizing = false;
+}
+
+MatchesWindowState MatchesWindow::State() const
+{
+    MatchesWindowState state = m_kept.value_or(MatchesWindowState{});
+    state.open = Showing();
+    if (m_window) {
+        state.geometry = m_window->geometry();
+        state.columnWidths.clear();
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            state.columnWidths.push_back(m_table->columnWidth(column));
+        // Widths the user gave columns this result lacks are kept too.
+        if (m_kept)
+            for (std::size_t c = state.columnWidths.size(); c < m_kept->columnWidths.size(); ++c)
+                state.columnWidths.push_back(m_kept->columnWidths[c]);
+    }
+    return state;
+}
+
+void MatchesWindow::Restore(const MatchesWindowState& state)
+{
+    m_kept = state;
+    if (!state.open)
+        return;
+    // Once the owner is on screen; the focus stays with it.
+    QTimer::singleShot(0, m_owner, [this] {
+        if (m_window || !m_owner->isVisible())
+            return;
+        m_quiet = true;
+        Show();
+        m_quiet = false;
+    });
 }
 
 void MatchesWindow::FitWidth()
@@ -82,7 +177,11 @@ void MatchesWindow::Show()
     if (first)
         Create(); // with the store as it is now
     Follow();
-    if (first) {
+    const bool placeKept =
+        m_kept && m_kept->geometry.isValid() && QGuiApplication::screenAt(m_kept->geometry.center()) != nullptr;
+    if (first && placeKept) {
+        m_window->setGeometry(m_kept->geometry);
+    } else if (first) {
         FitWidth();
         // Beside the main window, on its right where the screen has room, else on its left.
         const QRect frame = m_owner->frameGeometry();
@@ -96,7 +195,12 @@ void MatchesWindow::Show()
         }
         m_window->move(at);
     }
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, m_quiet);
     m_window->show();
+    if (m_quiet) {
+        m_owner->activateWindow(); // where the platform activates what it shows regardless
+        return;
+    }
     m_window->raise();
     m_window->activateWindow();
 }
@@ -135,6 +239,7 @@ void MatchesWindow::ShowSummary()
 
 void MatchesWindow::SizeColumns()
 {
+    m_sizing = true;
     const QFontMetrics metrics = m_table->fontMetrics();
     const int digits =
         metrics.horizontalAdvance(QStringLiteral("0")) *
@@ -147,6 +252,7 @@ void MatchesWindow::SizeColumns()
         const int content = part == 3 ? metrics.averageCharWidth() * 24 : digits;
         m_table->setColumnWidth(column, std::max(title, content) + 3 * metrics.averageCharWidth());
     }
+    m_sizing = false;
 }
 
 void MatchesWindow::SelectCurrent()

@@ -2,15 +2,32 @@
 
 #include <QPointer>
 
+#include <QRect>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class MatchTableModel;
 class QLabel;
 class QTableView;
 class QWidget;
 struct MatchResultStore;
+
+// What the session keeps of the all-matches window, as text:
+// "open|closed,x,y,width,height" and then each column's width, in order.
+struct MatchesWindowState {
+    bool open = false;
+    QRect geometry;
+    std::vector<int> columnWidths;
+    friend bool operator==(const MatchesWindowState&, const MatchesWindowState&) = default;
+};
+std::u16string FormatMatchesWindowState(const MatchesWindowState& state);
+// Nothing when the text is not one the format writes.
+std::optional<MatchesWindowState> ParseMatchesWindowState(const std::u16string& text);
 
 // The all-matches window: a table beside the main window with a row per
 // match of the result on show. It follows the result (Follow() after any
@@ -24,11 +41,18 @@ public:
     MatchesWindow(const MatchesWindow&) = delete;
     MatchesWindow& operator=(const MatchesWindow&) = delete;
 
-    // Shows the window (beside the owner the first time) and raises it.
+    // Shows the window (beside the owner the first time, or where the
+    // session had it) and raises it.
     void Show();
     bool Showing() const;
     // The store or its current match may have changed.
     void Follow();
+
+    // For the session: the window as it is, or as the session had it when it
+    // has not been opened since; and the window put back as a session had it
+    // (opened once the owner is on screen, without taking the focus).
+    MatchesWindowState State() const;
+    void Restore(const MatchesWindowState& state);
 
 private:
     // What tells one result from the next; an empty store comes between two
@@ -47,6 +71,7 @@ private:
     void FitWidth();
     void SelectCurrent();
     void OnRowChosen(int row);
+    void ApplyKeptWidths();
 
     QWidget* m_owner;
     const MatchResultStore& m_store;
@@ -57,4 +82,8 @@ private:
     MatchTableModel* m_model = nullptr;
     Shape m_shape;
     bool m_selecting = false; // the row follows the main window: no request back
+    // The session's place and the widths the user gave the columns, by position.
+    std::optional<MatchesWindowState> m_kept;
+    bool m_sizing = false; // the widths change by program: not the user's
+    bool m_quiet = false;  // shown for the session: the owner keeps the focus
 };

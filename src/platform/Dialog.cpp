@@ -1,4 +1,5 @@
 #include "Dialog.h"
+#include "FieldRow.h"
 
 #include "FocusMark.h"
 #include "RichEdit.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -389,6 +391,73 @@ void CDialogEx::resizeEvent(QResizeEvent* event)
     PlaceControls();
 }
 
+// A field's new text, or a field shown, asks for a layout: the fields start
+// again from their places for this size and widen as their texts need now.
+bool CDialogEx::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        PlaceControls();
+    return QDialog::event(event);
+}
+
+// A field whose text has outgrown it takes free room beside its row of fields
+// (their step buttons move along); only what is still missing then makes its
+// font smaller.
+void CDialogEx::WidenFieldsToTheirTexts()
+{
+    const auto sameRow = [](const QRect& a, const QRect& b) { return a.top() < b.bottom() && a.bottom() > b.top(); };
+    const auto inRun = [](QWidget* w) { return qobject_cast<ColouredStatic*>(w) || qobject_cast<QPushButton*>(w); };
+    const int touching = MapDialogRect(0, 0, 3, 0).width();
+    const int gap = MapDialogRect(0, 0, 2, 0).width();
+    QList<QWidget*> done;
+    for (QWidget* field : m_controls) {
+        if (!qobject_cast<ColouredStatic*>(field) || done.contains(field))
+            continue;
+        // The fields and buttons chained to this one on its row, side by side.
+        QList<QWidget*> run{field};
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QRect m = run[i]->geometry();
+            for (QWidget* other : m_controls) {
+                const QRect o = other->geometry();
+                if (inRun(other) && !run.contains(other) && sameRow(o, m) &&
+                    (std::abs(o.left() - (m.left() + m.width())) <= touching ||
+                     std::abs(m.left() - (o.left() + o.width())) <= touching))
+                    run.push_back(other);
+            }
+        }
+        done += run;
+        std::sort(run.begin(), run.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        std::vector<RowItem> items;
+        for (QWidget* w : run) {
+            const bool wants = qobject_cast<ColouredStatic*>(w) && w->isVisibleTo(this);
+            items.push_back({w->x(), w->width(), wants ? FieldWidthFor(static_cast<QLabel*>(w)) : w->width()});
+        }
+        // The room: up to the neighbours on the row (a label's words, not its box), or the window's margin.
+        const QRect first = run.front()->geometry();
+        int leftLimit = MapDialogRect(0, 0, 7, 0).width();
+        int rightLimit = width() - leftLimit;
+        for (QWidget* other : m_controls) {
+            const QRect o = other->geometry();
+            if (run.contains(other) || qobject_cast<QGroupBox*>(other) || !sameRow(o, first))
+                continue;
+            if (o.left() < items.front().left) {
+                const bool words = qobject_cast<QLabel*>(other) && !qobject_cast<ColouredStatic*>(other);
+                leftLimit = std::max(
+                    leftLimit, o.left() + (words ? std::min(o.width(), other->sizeHint().width()) : o.width()) + gap);
+            } else if (o.left() >= items.back().left + items.back().width) {
+                rightLimit = std::min(rightLimit, o.left() - gap);
+            }
+        }
+        const std::vector<RowPlace> places = WidenRow(items, leftLimit, rightLimit);
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const RowPlace& p = places[static_cast<std::size_t>(i)];
+            const QRect r = run[i]->geometry();
+            if (p.left != r.left() || p.width != r.width())
+                run[i]->setGeometry(p.left, r.top(), p.width, r.height());
+        }
+    }
+}
+
 void CDialogEx::PlaceControls()
 {
     if (m_placed.empty())
@@ -408,6 +477,7 @@ void CDialogEx::PlaceControls()
         m_controls[static_cast<qsizetype>(i)]->setGeometry(left, top, std::max(0, right - left),
                                                            std::max(0, bottom - top));
     }
+    WidenFieldsToTheirTexts();
     if (m_focusMark)
         m_focusMark->Update();
     if (m_menuBar)

@@ -78,6 +78,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +99,7 @@ private:
     void CompactFieldsRightOf(const QRect& r);
     void KeepInsideFrames();
     void PlaceControls();
+    void WidenFieldsToTheirTexts();
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_statusBar = nullptr;

@@ -4,6 +4,8 @@
 #include "MessageBox.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -17,12 +19,23 @@ QFont FontToFit(const QFont& font, const QString& text, int width)
     qreal size = inPixels ? fitted.pixelSize() : fitted.pointSizeF();
     const qreal step = size / 40;
     const qreal smallest = size / 3;
+    // Never below the desktop's small font, measured as drawn. A desktop that
+    // names none smaller than the window's (Qt's generic theme gives its
+    // default font) is taken to have one of four fifths of it.
+    const int drawn = QFontInfo(font).pixelSize();
+    int readable = QFontInfo(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont)).pixelSize();
+    if (readable >= drawn)
+        readable = drawn * 4 / 5;
     while (QFontMetrics(fitted).horizontalAdvance(text) > width && size - step >= smallest) {
-        size -= step;
+        QFont smaller = fitted;
         if (inPixels)
-            fitted.setPixelSize(std::max(1, qRound(size)));
+            smaller.setPixelSize(std::max(1, qRound(size - step)));
         else
-            fitted.setPointSizeF(size);
+            smaller.setPointSizeF(size - step);
+        if (QFontInfo(smaller).pixelSize() < readable)
+            break;
+        size -= step;
+        fitted = smaller;
     }
     return fitted;
 }
@@ -37,12 +50,19 @@ void ColouredStatic::paintEvent(QPaintEvent*)
         painter.fillRect(contentsRect(), *colours.background);
     drawFrame(&painter);
     painter.setPen(colours.text.value_or(palette().color(QPalette::WindowText)));
-    // Seven-digit numbers outgrow the fields' template sizes: a smaller font
-    // beats a clipped number. A little air keeps the text off the frame.
+    // Seven-digit numbers outgrow the fields' template sizes: after the room
+    // beside them, a smaller font beats a clipped number, and at the smallest
+    // an ellipsis does. A little air keeps the text off the frame.
     const int air = std::max(2, fontMetrics().averageCharWidth() / 2);
     const QRect room = contentsRect().adjusted(air, 0, -air, 0);
-    painter.setFont(FontToFit(font(), text(), room.width()));
-    painter.drawText(room, static_cast<int>(alignment()), text());
+    const QFont fitted = FontToFit(font(), text(), room.width());
+    painter.setFont(fitted);
+    // The number stays whole: what comes before it goes first ("…: 1234567"),
+    // or after one the text starts with ("1234567 / 12…").
+    const QString shown = text();
+    const bool leads = !shown.isEmpty() && shown.front().isDigit();
+    painter.drawText(room, static_cast<int>(alignment()),
+                     QFontMetrics(fitted).elidedText(shown, leads ? Qt::ElideRight : Qt::ElideLeft, room.width()));
 }
 
 LinkLabel::LinkLabel(const QString& caption, QWidget* parent) : QLabel(parent), m_caption(caption)

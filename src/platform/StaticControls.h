@@ -8,7 +8,8 @@
 #include <string>
 
 // font, made smaller in small steps until text is at most width pixels wide
-// (down to a third of its size, where readability ends).
+// (down to a third of its size, where readability ends, and never below the
+// desktop's smallest readable font).
 QFont FontToFit(const QFont& font, const QString& text, int width);
 
 // A static text whose colours its dialog decides before each paint, drawn in a

@@ -312,6 +312,7 @@ bool CGlyphwickDlg::OnInitDialog()
     KeepInSession(
         "split.submatches", [this] { return m_split->List(); },
         [this](const std::u16string& stored) { m_split->SetList(stored); });
+    KeepMatchesWindow();
     SetAccessibleNames();
     SetupKeyboard();
     UpdateStatusBar();

@@ -190,6 +190,7 @@ public:
     void ApplyViewOptions();
     // The view's settings and the window's size, place and maximised state go with the session.
     void KeepViewOptions();
+    void KeepMatchesWindow();
     void RestoreGeometry(const std::u16string& stored);
 
     const MatchResultStore& Store() const;

@@ -79,3 +79,13 @@ void CGlyphwickDlg::OnViewAllMatches()
 {
     m_matches->Show();
 }
+
+void CGlyphwickDlg::KeepMatchesWindow()
+{
+    KeepInSession(
+        "matches.window", [this] { return FormatMatchesWindowState(m_matches->State()); },
+        [this](const std::u16string& stored) {
+            if (const auto state = ParseMatchesWindowState(stored))
+                m_matches->Restore(*state);
+        });
+}

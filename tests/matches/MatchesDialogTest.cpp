@@ -2,6 +2,7 @@
 #include "TemporaryProfile.h"
 
 #include "files/FileChooser.h"
+#include "matches/MatchesWindow.h"
 #include "ui/Resource.h"
 
 #include <QAction>
@@ -116,6 +117,70 @@ private slots:
         QCOMPARE(SelectedRow(table), 0);
         d.Search(QStringLiteral("("), QStringLiteral("xx"));
         QCOMPARE(table->model()->rowCount(), 0);
+    }
+
+    void windowStateTextRoundTrips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("open, with widths") << QStringLiteral("open,10,-20,300,400,40,55,60,200") << true;
+        QTest::newRow("closed, no widths") << QStringLiteral("closed,0,0,1,1") << true;
+        QTest::newRow("too few numbers") << QStringLiteral("open,10,20,300") << false;
+        QTest::newRow("no state word") << QStringLiteral("10,20,300,400,50") << false;
+        QTest::newRow("not a number") << QStringLiteral("open,10,20,3x0,400") << false;
+        QTest::newRow("no size") << QStringLiteral("open,10,20,0,400") << false;
+        QTest::newRow("a column of no width") << QStringLiteral("open,10,20,300,400,40,0") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void windowStateTextRoundTrips()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto state = ParseMatchesWindowState(text.toStdU16String());
+        QCOMPARE(state.has_value(), valid);
+        if (state)
+            QCOMPARE(QString::fromStdU16String(FormatMatchesWindowState(*state)), text);
+    }
+
+    // Open with its place and a width the user gave a column, it comes back
+    // at the next start, beside a main window that keeps the focus; the
+    // width holds for the next result too. Closed, it stays closed.
+    void theWindowComesBackWithTheSession()
+    {
+        const QRect place(40, 60, 520, 330);
+        {
+            DialogDriver d;
+            d.Search(QStringLiteral("(a)"), QStringLiteral("a a"));
+            Command(d, ID_VIEW_ALL_MATCHES);
+            QTableView* table = Table(d);
+            QVERIFY(table);
+            table->window()->setGeometry(place);
+            table->horizontalHeader()->resizeSection(1, 140);
+            d.Idle();
+            d.dialog().close();
+        }
+        {
+            DialogDriver d;
+            QTRY_VERIFY(Table(d) && Table(d)->isVisible());
+            QTableView* table = Table(d);
+            QCOMPARE(table->window()->geometry(), place);
+            QCOMPARE(table->columnWidth(1), 140);
+            QVERIFY(QApplication::activeWindow() != table->window());
+            d.Search(QStringLiteral("(b)(c)"), QStringLiteral("bc bc bc"));
+            QCOMPARE(table->model()->rowCount(), 3);
+            QCOMPARE(table->columnWidth(1), 140);
+            table->window()->close();
+            d.dialog().close();
+        }
+        DialogDriver d;
+        QTest::qWait(50);
+        d.Idle();
+        QVERIFY(!Table(d) || !Table(d)->isVisible());
+        // Opened by the user, it takes the place the session kept.
+        Command(d, ID_VIEW_ALL_MATCHES);
+        QVERIFY(Table(d));
+        QCOMPARE(Table(d)->window()->geometry(), place);
     }
 
     void jsonExportIsWhatTheToolWrites()

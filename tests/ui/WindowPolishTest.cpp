@@ -10,6 +10,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -47,6 +50,33 @@ void VerifyWhole(DialogDriver& d, const char* name)
     for (int x : {inside.left(), inside.left() + 1, inside.right() - 1, inside.right()})
         QVERIFY2(ColumnIsBare(image, inside, x, background),
                  qPrintable(QStringLiteral("%1 cuts \"%2\" at column %3").arg(name, field->text()).arg(x)));
+}
+
+QList<QWidget*> Row(DialogDriver& d, std::initializer_list<const char*> names)
+{
+    QList<QWidget*> row;
+    for (const char* name : names)
+        row.push_back(d.Find(name));
+    return row;
+}
+
+// The width a field needs to show its text whole at its own font.
+int Wanted(const QLabel* field)
+{
+    const int air = std::max(2, field->fontMetrics().averageCharWidth() / 2);
+    return field->fontMetrics().horizontalAdvance(field->text()) + 2 * air + 2 * field->frameWidth();
+}
+
+// Where the next control on the row starts, or the window's inside ends.
+int RightNeighbour(DialogDriver& d, const QList<QWidget*>& row)
+{
+    const QRect last = row.back()->geometry();
+    int limit = d.dialog().width() - d.dialog().MapDialogRect(0, 0, 7, 0).width();
+    for (QWidget* other : d.dialog().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!row.contains(other) && other->isVisible() && other->x() >= last.right() && other->y() < last.bottom() &&
+            other->y() + other->height() > last.top() && !qobject_cast<QGroupBox*>(other))
+            limit = std::min(limit, other->x());
+    return limit;
 }
 
 } // namespace
@@ -114,11 +144,99 @@ private slots:
         const QString text = QStringLiteral("Index: 1009876");
         const int wide = QFontMetrics(font).horizontalAdvance(text);
         QCOMPARE(FontToFit(font, text, wide), font);
-        const QFont fitted = FontToFit(font, text, wide * 2 / 3);
+        const QFont fitted = FontToFit(font, text, wide * 9 / 10);
         QVERIFY(fitted.pointSizeF() < font.pointSizeF());
-        QVERIFY(QFontMetrics(fitted).horizontalAdvance(text) <= wide * 2 / 3);
-        // No room at all: the font stops shrinking where it would stop being readable.
-        QVERIFY(FontToFit(font, text, 1).pointSizeF() >= font.pointSizeF() / 3 - 0.01);
+        QVERIFY(QFontMetrics(fitted).horizontalAdvance(text) <= wide * 9 / 10);
+        // No room at all: the font stops shrinking at the desktop's small font
+        // (four fifths of the font where the desktop names none smaller).
+        const int drawn = QFontInfo(font).pixelSize();
+        const int small = QFontInfo(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont)).pixelSize();
+        QVERIFY(QFontInfo(FontToFit(font, text, 1)).pixelSize() >= (small < drawn ? small : drawn * 4 / 5));
+    }
+
+    void countersWidenBeforeTheirFontShrinks_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("number");
+        for (const qreal scale : {1.0, 1.5})
+            for (const char* number : {"1234567", "12345678"})
+                QTest::addRow("%s digits at %g times the font", number, scale) << scale << QString::fromLatin1(number);
+    }
+
+    // Long numbers widen their fields into the room beside the row of fields
+    // (the step buttons move along) before any font shrinks; nothing on the
+    // row comes over anything else or over a label's words; short numbers
+    // give the room back.
+    void countersWidenBeforeTheirFontShrinks()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QString, number);
+        QFont font = m_font;
+        font.setPointSizeF(m_font.pointSizeF() * scale);
+        QApplication::setFont(font);
+        DialogDriver d;
+        d.Search(QStringLiteral("(a)"), QStringLiteral("aa"));
+        d.Click("IDC_GROUP_NEXT");
+        const QList<QWidget*> matchRow = Row(d, {"IDC_MATCHES_LABEL", "IDC_MATCH_PREV", "IDC_MATCH_COUNTER",
+                                                 "IDC_MATCH_INDEX", "IDC_MATCH_LENGTH", "IDC_MATCH_NEXT"});
+        const QList<QWidget*> groupRow = Row(d, {"IDC_GROUPS_LABEL", "IDC_GROUP_PREV", "IDC_GROUP_COUNTER",
+                                                 "IDC_GROUP_INDEX", "IDC_GROUP_LENGTH", "IDC_GROUP_NEXT"});
+        QList<QRect> before;
+        for (QWidget* w : matchRow + groupRow)
+            before.push_back(w->geometry());
+
+        // A seven-digit index beside short neighbours shows whole: in a wider
+        // field, and where the room runs out, in a font no smaller than allowed.
+        for (const char* name : {"IDC_MATCH_INDEX", "IDC_GROUP_INDEX"})
+            d.Find<QLabel>(name)->setText("Index: " + number);
+        d.Idle();
+        if (number.size() == 7) {
+            QVERIFY(d.Find("IDC_MATCH_INDEX")->width() > before[3].width());
+            for (const char* name : {"IDC_MATCH_INDEX", "IDC_GROUP_INDEX"}) {
+                auto* field = d.Find<QLabel>(name);
+                const int air = std::max(2, field->fontMetrics().averageCharWidth() / 2);
+                const int room = field->contentsRect().width() - 2 * air;
+                QVERIFY2(QFontMetrics(FontToFit(field->font(), field->text(), room)).horizontalAdvance(field->text()) <=
+                             room,
+                         name);
+            }
+        }
+
+        // Every field long: still in order and clear of each other.
+        for (const char* prefix : {"IDC_MATCH", "IDC_GROUP"}) {
+            d.Find<QLabel>(qPrintable(QStringLiteral("%1_COUNTER").arg(prefix)))->setText(number + " / " + number);
+            d.Find<QLabel>(qPrintable(QStringLiteral("%1_INDEX").arg(prefix)))->setText("Index: " + number);
+            d.Find<QLabel>(qPrintable(QStringLiteral("%1_LENGTH").arg(prefix)))->setText("Length: " + number);
+        }
+        d.Idle();
+        const int gap = d.dialog().MapDialogRect(0, 0, 2, 0).width();
+        const QList<QWidget*> rows[] = {matchRow, groupRow};
+        for (const QList<QWidget*>& row : rows) {
+            // The label's words, then the buttons and fields in their order, each clear of the next.
+            auto* label = qobject_cast<QLabel*>(row.front());
+            int end = label->x() + std::min(label->width(), label->sizeHint().width());
+            bool short_ = false;
+            for (QWidget* w : row.mid(1)) {
+                QVERIFY2(w->x() >= end, qPrintable(w->objectName()));
+                end = w->x() + w->width();
+                if (auto* field = qobject_cast<ColouredStatic*>(w))
+                    short_ = short_ || Wanted(field) > field->width();
+            }
+            QVERIFY2(end <= d.dialog().width(), qPrintable(row.back()->objectName()));
+            // A field short of room: there was none left beside the row.
+            if (short_) {
+                const int roomLeft = row[1]->x() - (label->x() + std::min(label->width(), label->sizeHint().width()));
+                QVERIFY2(roomLeft <= gap + 1, qPrintable(QString::number(roomLeft)));
+                QVERIFY2(row.back()->x() + row.back()->width() + gap + 1 >= RightNeighbour(d, row),
+                         qPrintable(row.back()->objectName()));
+            }
+        }
+        d.Search(QStringLiteral("(a)"), QStringLiteral("aa"));
+        d.Click("IDC_GROUP_NEXT");
+        QList<QRect> after;
+        for (QWidget* w : matchRow + groupRow)
+            after.push_back(w->geometry());
+        QCOMPARE(after, before);
     }
 
     // Questions and notices are dialogs: a title and a close box, nothing to minimise or maximise.
