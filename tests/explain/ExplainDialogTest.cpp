@@ -76,7 +76,7 @@ class ExplainDialogTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
-    void init() { QSettings().clear(); }
+    void init() { ClearProfile(); }
 
     void refusedPatternIsUnderlinedAndF8PutsTheCaretThere()
     {

@@ -95,7 +95,7 @@ class LiveSearchTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
-    void init() { QSettings().clear(); }
+    void init() { ClearProfile(); }
     void cleanup() { MessageBoxSeam::SetAnswerer({}); }
 
     // The feature on its own, with runs the test holds and lets go.

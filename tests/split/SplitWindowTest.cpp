@@ -58,7 +58,7 @@ class SplitWindowTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
-    void init() { QSettings().clear(); }
+    void init() { ClearProfile(); }
 
     void listsTheTokensOfEachRunAndOfEachList()
     {
@@ -129,10 +129,8 @@ private slots:
             DialogDriver unopened;
             unopened.dialog().close();
         }
-        QSettings settings;
-        QCOMPARE(settings.value(QStringLiteral("Session/split.submatches")).toString(), QStringLiteral("-1,0"));
-        settings.setValue(QStringLiteral("Session/split.submatches"), QStringLiteral("1\n2"));
-        settings.sync();
+        QCOMPARE(QSettings().value(QStringLiteral("Session/split.submatches")).toString(), QStringLiteral("-1,0"));
+        ChangeProfile([](ProfileValues& values) { values.Set("Session", "split.submatches", u"1\n2"); });
         DialogDriver junk;
         Open(junk);
         QCOMPARE(junk.dialog().findChild<QLineEdit*>(QStringLiteral("splitSubmatches"))->text(), QStringLiteral("-1"));

@@ -34,7 +34,7 @@ class CallMenuTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
-    void init() { QSettings().clear(); }
+    void init() { ClearProfile(); }
 
     void aRunDeeperThanTheStackIsTheProgramsCrash()
     {
@@ -137,11 +137,11 @@ private slots:
         QVERIFY(again.Entry(ID_STACK_8M)->isChecked());
 
         // Junk in the profile leaves the defaults.
-        QSettings settings;
-        settings.setValue(QStringLiteral("Session/options.stack"), QStringLiteral("deep"));
-        settings.setValue(QStringLiteral("Session/options.matchFlags"), QStringLiteral("not_bol,sideways"));
-        settings.setValue(QStringLiteral("Session/options.locale"), QStringLiteral("bad name"));
-        settings.sync();
+        ChangeProfile([](ProfileValues& values) {
+            values.Set("Session", "options.stack", u"deep");
+            values.Set("Session", "options.matchFlags", u"not_bol,sideways");
+            values.Set("Session", "options.locale", u"bad name");
+        });
         DialogDriver junk;
         QVERIFY(junk.Entry(ID_STACK_8M)->isChecked());
         QVERIFY(!junk.Entry(ID_MATCH_FLAG_FIRST)->isChecked());

@@ -229,7 +229,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, subject);
         QFETCH(QStringList, recent);
-        QSettings().remove(QStringLiteral("AppData/RecentExpressions"));
+        ChangeProfile([](ProfileValues& values) { values.Remove("AppData", "RecentExpressions"); });
         DialogDriver d;
         d.Find<QAbstractButton>("IDC_IGNORE_WHITESPACE")->setChecked(true);
         d.Search(pattern, subject);

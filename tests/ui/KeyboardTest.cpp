@@ -81,7 +81,7 @@ class KeyboardTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
-    void init() { QSettings().clear(); }
+    void init() { ClearProfile(); }
     void cleanup()
     {
         MessageBoxSeam::SetAnswerer({});

@@ -88,7 +88,7 @@ class MenuBarTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_profile.isValid()); }
 
-    void init() { QSettings().clear(); }
+    void init() { ClearProfile(); }
     void cleanup()
     {
         MessageBoxSeam::SetAnswerer({});
@@ -728,10 +728,10 @@ private slots:
         QCOMPARE(again.Text("statusRule"), QStringLiteral("Rule: fresh start"));
 
         // Junk in the profile leaves the defaults.
-        QSettings settings;
-        settings.setValue(QStringLiteral("Session/options.rule"), QStringLiteral("sideways"));
-        settings.setValue(QStringLiteral("Session/options.compare"), 7);
-        settings.sync();
+        ChangeProfile([](ProfileValues& values) {
+            values.Set("Session", "options.rule", u"sideways");
+            values.Set("Session", "options.compare", u"7");
+        });
         DialogDriver junk;
         QVERIFY(junk.Entry(ID_RULE_ITERATOR)->isChecked());
         QVERIFY(!junk.Entry(ID_COMPARE_LIBRARIES)->isChecked());

@@ -63,14 +63,6 @@ void VerifyTidy(DialogDriver& d)
     }
 }
 
-// The profile changed through the program's own lock: the settings class's
-// lock would wait half a minute for the file the program's lock leaves behind.
-void ChangeProfile(const std::function<void(ProfileValues&)>& change)
-{
-    const ProfileSaveResult saved = SaveProfile(QSettings().fileName().toStdString(), change);
-    QVERIFY2(saved.saved, saved.problem.c_str());
-}
-
 void StoreGeometry(const QString& value)
 {
     ChangeProfile([&](ProfileValues& values) { values.Set("Session", "window.geometry", value.toStdU16String()); });
