@@ -348,8 +348,12 @@ EvaluationResult Evaluate(const EvaluationRequest& request, MatchResultStore& st
         run.Execute(store, previous);
     } catch (const std::bad_alloc&) {
         // No thread or memory for the run at all: report it, never end the program.
+        // Once the pattern has compiled, it is the match that ran short, not the parsing.
         result.outOfMemory = true;
-        return Failure(std::regex_constants::error_space, run.Compiled(), request, store, std::move(result));
+        if (run.Compiled())
+            result.markCount = run.MarkCount();
+        return Failure(run.Compiled() ? std::regex_constants::error_stack : std::regex_constants::error_space,
+                       run.Compiled(), request, store, std::move(result));
     } catch (const std::regex_error& error) {
         result.outOfMemory = run.OutOfMemory();
         result.markCount = run.MarkCount();

@@ -583,10 +583,11 @@ TEST_F(CliProcess, HelpAndVersion)
 }
 
 // Where standard output goes in the runs below.
-enum class Sink { DevFull, Closed, BrokenPipe, DevNull };
+enum class Sink { DevFull, Closed, BrokenPipe, DevNull, File };
 
-// Runs the CLI with standard output lost in one of the ways above and standard
-// error to a file; memoryLimit (bytes of address space) when not 0.
+// Runs the CLI with standard output lost in one of the ways above (or kept in
+// a file beside standard error's) and standard error to a file; memoryLimit
+// (bytes of address space) when not 0.
 CliRun RunLosingOutput(const Args& args, Sink sink, const std::string& errPath, rlim_t memoryLimit = 0)
 {
     int pipeFds[2] = {-1, -1};
@@ -601,6 +602,8 @@ CliRun RunLosingOutput(const Args& args, Sink sink, const std::string& errPath, 
         dup2(err, 2);
         if (sink == Sink::DevFull || sink == Sink::DevNull)
             dup2(open(sink == Sink::DevFull ? "/dev/full" : "/dev/null", O_WRONLY), 1);
+        else if (sink == Sink::File)
+            dup2(open((errPath + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         else if (sink == Sink::Closed)
             close(1);
         else
@@ -620,6 +623,8 @@ CliRun RunLosingOutput(const Args& args, Sink sink, const std::string& errPath, 
     if (pid > 0 && Wait(pid, wstatus) && WIFEXITED(wstatus))
         run.status = WEXITSTATUS(wstatus);
     run.err = ReadFile(errPath);
+    if (sink == Sink::File)
+        run.out = ReadFile(errPath + ".out");
     return run;
 }
 
@@ -660,9 +665,12 @@ TEST_F(CliProcess, OutOfMemorySaysWhatWasBeingDone)
     // Four million one-character matches outgrow the limit while they are found
     // and kept: the pattern is valid and is not blamed.
     std::string many = WriteFile("many.txt", std::string(4 << 20, 'a'));
-    run = RunLosingOutput({"--subject-file", many, "."}, Sink::DevNull, (m_dir / "stderr").string(), rlim_t{160} << 20);
+    run = RunLosingOutput({"--json", "--subject-file", many, "."}, Sink::File, (m_dir / "stderr").string(),
+                          rlim_t{160} << 20);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "glyphwick-cli: out of memory while running\n");
+    EXPECT_NE(run.out.find("\"errorCode\":\"error_stack\""), std::string::npos) << run.out.substr(0, 400);
+    EXPECT_NE(run.out.find("\"markCount\":0"), std::string::npos) << run.out.substr(0, 400);
 
     // A replacement whose text outgrows the limit, on either rule and either
     // library (the engine program runs under the same limit): memory, not the pattern.
